@@ -46,6 +46,7 @@ struct Instruction {
   std::uint8_t relSize = 0;       // 1, 2 or 4
   std::int32_t rel = 0;           // the branch offset, sign-extended
   bool endsFlow = false;          // execution never falls through (ret, jmp, iret, hlt, int3)
+  bool call = false;              // pushes the address after it (call near or far, any operand)
 };
 
 // Decodes the instruction at p (avail bytes readable) as 32-bit protected-mode code.
@@ -59,6 +60,8 @@ enum class RelocateStatus : std::uint8_t {
   Rel16Branch,      // 66-prefixed relative branch of any offset size: it cuts EIP to 16 bits
   CallsItself,      // call to the next instruction (reads its own address)
   OutOfSpace,       // the output would exceed the trampoline buffer
+  ReturnIntoPatch,  // a call whose return address lies inside the overwritten bytes: a thread
+                    // in its callee would return into the middle of the patch
 };
 
 // Room for the relocated instructions and the jump back: at most five instructions cover the
@@ -72,13 +75,15 @@ struct Relocation {
   std::size_t size = 0;     // bytes of code, the jump back included
   std::size_t covered = 0;  // source bytes taken (whole instructions, >= minBytes)
   std::size_t count = 0;    // instructions taken
+  bool holdsCall = false;   // a call among them: its copy leaves return addresses into code
   // Where instruction k starts in the source and where its copy starts in code.
   std::uint8_t sourceStart[kMaxRelocated] = {};
   std::uint8_t copyStart[kMaxRelocated] = {};
 };
 
 // Copies whole instructions from src (living at srcAddr) until at least minBytes are covered,
-// rewritten to run at dstAddr, followed by a jmp back to srcAddr + covered.
+// rewritten to run at dstAddr, followed by a jmp back to srcAddr + covered. The first minBytes
+// are the ones a patch overwrites.
 RelocateStatus RelocateInstructions(const std::uint8_t* src, std::size_t avail,
                                     std::uint32_t srcAddr, std::size_t minBytes,
                                     std::uint32_t dstAddr, Relocation& out);
@@ -99,7 +104,14 @@ void EncodeJmp(std::uint8_t* at, std::uint32_t atAddr, std::uint32_t target);
 // the slot back on the way. A slot is free while its word at R + 1 is 0 and is claimed with
 // lock cmpxchg 0 -> word. A zero word cannot mark a slot busy, so a game word of 0 goes to
 // the shared zero slot instead, whose word is 0 forever: every user of it reads back 0 and its
-// locked AND changes nothing, so any number of threads can hold it at once.
+// locked AND changes nothing, so any number of threads can hold it at once. The gate marks the
+// zero slot taken the first time it hands it out (its holders cannot be counted, since a
+// callback that leaves by its own jump never passes the slot again).
+//
+// When every slot is held the gate calls `waiter`, a __stdcall function of two arguments
+// (the SlotWait on the gate's stack, and `place`), which waits one round and returns, and then
+// scans again; around the call it counts itself in the place's waiting word, because while
+// it waits its return address lies in the gate.
 inline constexpr std::size_t kSlotSize = 20;
 inline constexpr std::uint32_t kSlotPage = 4096;  // slots start on a page of their own
 inline constexpr unsigned kPlaceSlots = 32;
@@ -109,14 +121,30 @@ struct PlaceLayout {
   std::uint32_t zeroSlot = 0;   // R of the shared zero slot
   std::uint32_t firstSlot = 0;  // R of slot 0; slot k is at firstSlot + k * kSlotSize
   unsigned slotCount = 0;
+  std::uint32_t zeroTaken = 0;  // byte: 1 once the zero slot has been handed out
+  std::uint32_t waiting = 0;    // 32-bit count of threads in the gate's wait for a slot
   std::size_t size = 0;         // bytes used from the start of the buffer
 };
 
 // Builds the gate into buf (living at bufAddr, 4-byte aligned) after `offset` bytes already
-// used (the trampoline), and the slots from the next page boundary on. Returns false when cap
-// is too small.
+// used (the trampoline), and the slots and the two state words from the next page boundary on.
+// Returns false when cap is too small.
 bool BuildPlaceGate(std::uint8_t* buf, std::size_t cap, std::uint32_t bufAddr, std::size_t offset,
-                    std::uint32_t callback, std::uint32_t trampoline, unsigned slotCount,
-                    PlaceLayout& out);
+                    std::uint32_t callback, std::uint32_t trampoline, std::uint32_t waiter,
+                    std::uint32_t place, unsigned slotCount, PlaceLayout& out);
+
+// The wait of one thread that found every slot of a place held, kept on the gate's stack
+// (zero before its first round). It counts the time between rounds, each gap at most
+// kSlotWaitGapMs, so that a process stopped meanwhile (by a debugger, or a machine asleep)
+// does not use up the wait.
+struct SlotWait {
+  std::uint32_t last;    // tick count of the round before
+  std::uint32_t waited;  // milliseconds waited so far
+};
+inline constexpr std::uint32_t kSlotWaitLimitMs = 10000;
+inline constexpr std::uint32_t kSlotWaitGapMs = 100;
+
+// Counts one round at tick count `now`; true once the wait has lasted kSlotWaitLimitMs.
+bool SlotWaitExpired(SlotWait& wait, std::uint32_t now);
 
 }  // namespace hooking
