@@ -33,26 +33,25 @@ constexpr std::uint16_t LastStringBlock = 4096;  // block 4096 holds the ids up 
 constexpr int TableHeaderSize = kLangdefEntriesOffset + kLangdefEntrySize * (MakeDefsLanguageCount + 1);
 constexpr std::uint32_t DefaultLanguageId = 7;
 
-// A position in a stream as the 32-bit offset the table stores.
-std::uint32_t Offset32(qsizetype position)
+// The table's cap, far above the table of the game's own strings (less than 1 MB): a file
+// that gives more holds something else, and the build ends before its table, or the block
+// and pool being built, passes it.
+constexpr qsizetype MaxTableSize = 64 << 20;
+
+// Ends the build when a table of `size` bytes would pass the cap.
+void CheckTableSize(std::uint64_t size)
 {
-    if (position < 0 || static_cast<std::uint64_t>(position) > 0xFFFFFFFFu)
-        throw Exception(QStringLiteral("The stock table grows beyond 4 GB."));
-    return static_cast<std::uint32_t>(position);
+    if (size > std::uint64_t(MaxTableSize))
+        throw Exception(QStringLiteral("The stock table grows beyond 64 MB."));
 }
 
 // Appends `text` and its NUL to the pool and writes its pool offset into the block.
 void AppendPoolString(QByteArray &block, QByteArray &pool, std::string_view text)
 {
-    AppendU32(block, Offset32(pool.size()));
+    CheckTableSize(std::uint64_t(block.size()) + 4 + std::uint64_t(pool.size()) + text.size() + 1);
+    AppendU32(block, std::uint32_t(pool.size()));
     pool.append(text.data(), static_cast<qsizetype>(text.size()));
     pool.append('\0');
-}
-
-// "0x" and at least `digits` upper-case hex digits.
-QString Hex(std::uint64_t value, int digits)
-{
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 // The game's memory as the mapped image shows it. The language and the slot being read
@@ -94,7 +93,7 @@ private:
     [[noreturn]] void Fail(std::uint64_t address, const QString &problem) const
     {
         throw Exception(QStringLiteral("Game address %1 (%2, slot %3) %4.")
-                            .arg(Hex(address, 8), QString::fromUtf16(language_.name))
+                            .arg(PeHex(address, 8), QString::fromUtf16(language_.name))
                             .arg(slot_)
                             .arg(problem));
     }
@@ -122,22 +121,16 @@ void AppendGroup(const GameMemory &game, QByteArray &block, QByteArray &pool, st
 
 } // namespace
 
-bool EnumStringTableBlock(const PeImage &module, std::uint16_t type, std::uint16_t name,
-                          StringTableContext &context)
+bool EnumStringTableBlock(std::uint16_t name, std::span<const std::uint8_t> bytes, StringTableContext &context)
 {
     // Block 0 and blocks above 4096 would name ids beyond 16 bits: no string can use them.
     if (name == 0 || name > LastStringBlock)
         return true;
-    const std::optional<std::span<const std::uint8_t>> data =
-        module.FindResource(type, name, context.languageCode);
-    if (!data)
-        return true;
 
-    const std::span<const std::uint8_t> bytes = *data;
     const auto truncated = [&] {
         return Exception(QStringLiteral("String-table block %1 of language %2 is truncated.")
                              .arg(name)
-                             .arg(Hex(context.languageCode, 4)));
+                             .arg(PeHex(context.languageCode, 4)));
     };
     std::size_t at = 0;
     for (int i = 0; i < StringsPerBlock; ++i) {
@@ -173,9 +166,11 @@ void BuildLangdefBlock(const PeImage &image, QByteArray &block, int row)
     QByteArray pool;
     AppendU32(block, 0);  // poolOffset, filled in at the end
 
+    // The string-table blocks in ascending block number; a block that the language lacks
+    // gives nothing.
     StringTableContext context{&block, &pool, static_cast<std::uint16_t>(language.languageCode)};
-    for (const std::uint16_t name : image.ResourceNames(PeResourceTypeString))
-        if (!EnumStringTableBlock(image, PeResourceTypeString, name, context))
+    for (const PeResource &resource : image.Resources(PeResourceTypeString))
+        if (resource.language == context.languageCode && !EnumStringTableBlock(resource.name, resource.bytes, context))
             break;
 
     GameMemory game(image, language);
@@ -202,9 +197,8 @@ void BuildLangdefBlock(const PeImage &image, QByteArray &block, int row)
     }
     AppendU32(block, EndMarker);
 
-    PutU32(block, 0, Offset32(block.size()));
+    PutU32(block, 0, std::uint32_t(block.size()));
     block.append(pool);
-    Offset32(block.size());
 }
 
 void MakeDefs(const QString &path, const QString &outputPath)
@@ -221,21 +215,21 @@ void MakeDefs(const QString &path, const QString &outputPath)
     for (int row = 0; row < MakeDefsLanguageCount; ++row) {
         const MakeDefsLanguage &language = MakeDefsLanguages[row];
         BuildLangdefBlock(*image, block, row);
-        const std::uint32_t offset = Offset32(output.size());
+        CheckTableSize(std::uint64_t(output.size()) + std::uint64_t(block.size()));
+        const auto offset = std::uint32_t(output.size());
         output.append(block);
 
         const qsizetype entry = kLangdefEntriesOffset + kLangdefEntrySize * row;
         PutU16(output, entry, static_cast<std::uint16_t>(language.languageId));
         PutU16(output, entry + offsetof(LangdefEntry, defaultFlag), language.languageId == DefaultLanguageId ? 1 : 0);
         PutU32(output, entry + offsetof(LangdefEntry, blockOffset), offset);
-        PutU32(output, entry + offsetof(LangdefEntry, blockSize), Offset32(block.size()));
+        PutU32(output, entry + offsetof(LangdefEntry, blockSize), std::uint32_t(block.size()));
         const std::u16string_view name(language.name);
         for (std::size_t c = 0; c < name.size() && 2 * (c + 1) < kLangdefEntryNameSize; ++c)
             PutU16(output, entry + offsetof(LangdefEntry, name) + 2 * static_cast<qsizetype>(c), name[c]);
         block.clear();
     }
     PutU16(output, kLangdefEntriesOffset + kLangdefEntrySize * MakeDefsLanguageCount, kLangdefTerminatorId);
-    Offset32(output.size());
 
     SaveBytesToFile(outputPath, output);
 }

@@ -5,7 +5,10 @@
 //
 // Game addresses are those of version 3.6.31.0. Every address the builder follows is
 // translated into the mapped image and must lie inside it; one that does not ends the
-// build with an Exception naming the address, and nothing is written.
+// build with an Exception naming the address, and nothing is written. So does a damaged
+// resource directory (naming the damage), and a table that would grow beyond 64 MB (a
+// table of the game's own strings takes less than 1 MB): time and memory stay linear in
+// the file.
 #pragma once
 
 #include "Langdef.h"
@@ -46,15 +49,17 @@ struct StringTableContext
 // Builds the table from the game executable at `path` (relative to the current folder)
 // and writes it to `outputPath` (by default "Langdef.df" in the current folder).
 // Throws Exception "Can't load ZV.exe." when the file cannot be loaded as an image, an
-// Exception naming the address when a game address lies outside the image, and the file
-// layer's Exception when the output cannot be written; on any of them nothing is written.
+// Exception naming the address when a game address lies outside the image, one naming the
+// damage of a damaged resource directory, "The stock table grows beyond 64 MB." when the
+// table would, and the file layer's Exception when the output cannot be written; on any of
+// them nothing is written.
 void MakeDefs(const QString &path, const QString &outputPath = QString::fromLatin1(kLangdefFileName));
 
 // Appends one complete LangdefBlock of language `row` to `block` (empty at the call).
 void BuildLangdefBlock(const PeImage &image, QByteArray &block, int row);
 
-// The enumeration callback for string-table block `name`: appends one single-string
-// record per non-empty string of the block in the context's language, or nothing when
-// the block has no resource in that language. Always answers true (go on).
-bool EnumStringTableBlock(const PeImage &module, std::uint16_t type, std::uint16_t name,
-                          StringTableContext &context);
+// The enumeration callback for string-table block `name` in the context's language, whose
+// bytes are `bytes`: appends one single-string record per non-empty string of the block
+// (nothing for block 0 and blocks above 4096). Always answers true (go on); a block too
+// short for its strings throws an Exception naming it.
+bool EnumStringTableBlock(std::uint16_t name, std::span<const std::uint8_t> bytes, StringTableContext &context);

@@ -1,11 +1,16 @@
 #include "PeImage.h"
 
+#include "Exception.h"
 #include "LittleEndian.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -46,6 +51,11 @@ std::optional<std::uint32_t> U32(std::span<const std::uint8_t> bytes, std::uint6
 }
 
 } // namespace
+
+QString PeHex(std::uint64_t value, int digits)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
 
 std::optional<PeImage> PeImage::LoadFile(const QString &path)
 {
@@ -90,17 +100,16 @@ std::optional<PeImage> PeImage::FromFileBytes(std::span<const std::uint8_t> file
         resourceSize = *U32(file, resourceSlot + 4);
     }
 
-    PeImage image;
-    image.image_.assign(imageSize, 0);
-    const std::span<std::uint8_t> mapped(image.image_);
-
-    // The headers come first, as far as the file and the image hold them.
-    const std::uint64_t headerCopy = std::min<std::uint64_t>({headersSize, file.size(), imageSize});
-    std::memcpy(mapped.data(), file.data(), headerCopy);
-
+    // The sections: where each lies in the image and which bytes of the file it takes.
+    struct Section
+    {
+        std::uint64_t address, extent, rawPointer, copy;
+    };
     const std::uint64_t sections = opt + optionalSize;
     if (!Inside(file, sections, std::uint64_t(sectionCount) * SectionHeaderSize))
         return std::nullopt;
+    std::vector<Section> mapping;
+    mapping.reserve(sectionCount);
     for (std::uint32_t s = 0; s < sectionCount; ++s) {
         const std::uint64_t header = sections + std::uint64_t(s) * SectionHeaderSize;
         const std::uint32_t virtualSize = *U32(file, header + 8);
@@ -109,100 +118,187 @@ std::optional<PeImage> PeImage::FromFileBytes(std::span<const std::uint8_t> file
         const std::uint32_t rawPointer = *U32(file, header + 20);
         const std::uint64_t extent = virtualSize != 0 ? virtualSize : rawSize;
         const std::uint64_t copy = std::min<std::uint64_t>(rawSize, extent);
-        if (!Inside(mapped, virtualAddress, extent))
+        if (extent > imageSize || virtualAddress > imageSize - extent)
             return std::nullopt;
-        if (copy != 0) {
-            if (!Inside(file, rawPointer, copy))
-                return std::nullopt;
-            std::memcpy(mapped.data() + virtualAddress, file.data() + rawPointer, copy);
-        }
+        if (copy != 0 && !Inside(file, rawPointer, copy))
+            return std::nullopt;
+        mapping.push_back({virtualAddress, extent, rawPointer, copy});
     }
+    // No two sections share bytes of the image or of the file.
+    const auto disjoint = [&mapping](auto start, auto size) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        for (const Section &section : mapping)
+            if (section.*size != 0)
+                ranges.emplace_back(section.*start, section.*start + section.*size);
+        std::sort(ranges.begin(), ranges.end());
+        for (std::size_t r = 1; r < ranges.size(); ++r)
+            if (ranges[r].first < ranges[r - 1].second)
+                return false;
+        return true;
+    };
+    if (!disjoint(&Section::address, &Section::extent) || !disjoint(&Section::rawPointer, &Section::copy))
+        return std::nullopt;
 
-    if (resourceRva != 0 && resourceSize != 0 && Inside(mapped, resourceRva, ResourceTableHeaderSize))
+    // Zero-filled by the allocator: the pages that no section fills cost no memory.
+    PeImage image;
+    image.image_.reset(static_cast<std::uint8_t *>(std::calloc(imageSize, 1)));
+    if (!image.image_)
+        return std::nullopt;
+    image.size_ = imageSize;
+
+    // The headers come first, as far as the file and the image hold them.
+    const std::uint64_t headerCopy = std::min<std::uint64_t>({headersSize, file.size(), imageSize});
+    std::memcpy(image.image_.get(), file.data(), headerCopy);
+    for (const Section &section : mapping)
+        if (section.copy != 0)
+            std::memcpy(image.image_.get() + section.address, file.data() + section.rawPointer, section.copy);
+
+    if (resourceRva != 0 && resourceSize != 0)
         image.resourceRva_ = resourceRva;
     return image;
 }
 
 std::optional<std::uint32_t> PeImage::ReadU32(std::uint64_t rva) const
 {
-    return U32(image_, rva);
+    return U32(Bytes(), rva);
 }
 
 std::optional<std::string_view> PeImage::ReadCString(std::uint64_t rva) const
 {
-    if (rva >= image_.size())
+    if (rva >= size_)
         return std::nullopt;
-    const auto begin = image_.begin() + static_cast<std::ptrdiff_t>(rva);
-    const auto nul = std::find(begin, image_.end(), std::uint8_t(0));
-    if (nul == image_.end())
+    const std::uint8_t *begin = image_.get() + rva;
+    const void *nul = std::memchr(begin, 0, size_ - rva);
+    if (nul == nullptr)
         return std::nullopt;
-    return std::string_view(reinterpret_cast<const char *>(&*begin),
-                            static_cast<std::size_t>(nul - begin));
+    return std::string_view(reinterpret_cast<const char *>(begin),
+                            static_cast<std::size_t>(static_cast<const std::uint8_t *>(nul) - begin));
 }
 
-std::vector<PeImage::DirEntry> PeImage::DirectoryEntries(std::uint32_t offset) const
+namespace {
+
+struct DirectoryEntry
 {
-    std::vector<DirEntry> entries;
-    if (resourceRva_ == 0)
+    std::uint32_t name;   // integer id, or a string name with the top bit set
+    std::uint32_t target; // data entry offset, or a table with the top bit set
+
+    bool IntegerName() const { return name <= 0xFFFF; }
+    bool LeadsToTable() const { return (target & HighBit) != 0; }
+    std::uint32_t Offset() const { return target & ~HighBit; }
+};
+
+[[noreturn]] void Damaged(const QString &what)
+{
+    throw Exception(QStringLiteral("The resource directory is damaged: %1.").arg(what));
+}
+
+QString ResourceName(std::uint16_t type, std::uint16_t name, std::uint16_t language)
+{
+    return QStringLiteral("name %1, language %2 of type %3").arg(name).arg(PeHex(language, 4)).arg(type);
+}
+
+// The tables of one walk of the resource directory, each read once.
+class DirectoryWalk
+{
+public:
+    DirectoryWalk(std::span<const std::uint8_t> image, std::uint32_t root) : image_(image), root_(root) {}
+
+    // The entries of the table at `offset` from the root, in their order.
+    std::vector<DirectoryEntry> Table(std::uint32_t offset)
+    {
+        const std::uint64_t table = std::uint64_t(root_) + offset;
+        if (!Inside(image_, table, ResourceTableHeaderSize))
+            Damaged(QStringLiteral("its table at %1 lies outside the image").arg(PeHex(table, 8)));
+        const std::uint32_t count = std::uint32_t(*U16(image_, table + 12)) + *U16(image_, table + 14);
+        const std::uint64_t end = table + ResourceTableHeaderSize + std::uint64_t(count) * ResourceEntrySize;
+        if (!Inside(image_, table, end - table))
+            Damaged(QStringLiteral("its table at %1 runs past the end of the image").arg(PeHex(table, 8)));
+        // A tree: no table shares a byte with another one (or is reached a second time).
+        const auto next = tables_.lower_bound(table);
+        if ((next != tables_.end() && next->first < end) || (next != tables_.begin() && std::prev(next)->second > table))
+            Damaged(QStringLiteral("its table at %1 overlaps another of its tables").arg(PeHex(table, 8)));
+        tables_.emplace(table, end);
+
+        std::vector<DirectoryEntry> entries(count);
+        for (std::uint32_t e = 0; e < count; ++e) {
+            const std::uint64_t at = table + ResourceTableHeaderSize + std::uint64_t(e) * ResourceEntrySize;
+            entries[e] = {*U32(image_, at), *U32(image_, at + 4)};
+        }
         return entries;
-    const std::uint64_t table = std::uint64_t(resourceRva_) + offset;
-    if (!Inside(image_, table, ResourceTableHeaderSize))
-        return entries;
-    const std::uint32_t count = std::uint32_t(*U16(image_, table + 12)) + *U16(image_, table + 14);
-    const std::uint64_t first = table + ResourceTableHeaderSize;
-    if (!Inside(image_, first, std::uint64_t(count) * ResourceEntrySize))
-        return entries;
-    entries.reserve(count);
-    for (std::uint32_t e = 0; e < count; ++e) {
-        const std::uint64_t at = first + std::uint64_t(e) * ResourceEntrySize;
-        entries.push_back({*U32(image_, at), *U32(image_, at + 4)});
     }
-    return entries;
-}
 
-std::optional<std::uint32_t> PeImage::SubdirectoryOf(std::uint32_t offset, std::uint32_t id) const
+    // The bytes that the data entry at `offset` from the root names, for the resource
+    // (type, name, language).
+    std::span<const std::uint8_t> Data(std::uint32_t offset, std::uint16_t type, std::uint16_t name,
+                                       std::uint16_t language) const
+    {
+        const std::uint64_t entry = std::uint64_t(root_) + offset;
+        if (!Inside(image_, entry, ResourceDataEntrySize))
+            Damaged(QStringLiteral("the data entry of %1 at %2 lies outside the image")
+                        .arg(ResourceName(type, name, language), PeHex(entry, 8)));
+        const std::uint32_t rva = *U32(image_, entry);
+        const std::uint32_t size = *U32(image_, entry + 4);
+        if (!Inside(image_, rva, size))
+            Damaged(QStringLiteral("the data of %1 (%2 bytes at %3) lies outside the image")
+                        .arg(ResourceName(type, name, language))
+                        .arg(size)
+                        .arg(PeHex(rva, 8)));
+        return image_.subspan(rva, size);
+    }
+
+private:
+    std::span<const std::uint8_t> image_;
+    std::uint32_t root_;
+    std::map<std::uint64_t, std::uint64_t> tables_; // start -> end
+};
+
+} // namespace
+
+std::vector<PeResource> PeImage::Resources(std::uint16_t type) const
 {
-    for (const DirEntry &entry : DirectoryEntries(offset))
-        if (entry.name == id && (entry.target & HighBit) != 0)
-            return entry.target & ~HighBit;
-    return std::nullopt;
+    std::vector<PeResource> resources;
+    if (resourceRva_ == 0)
+        return resources;
+    DirectoryWalk walk(Bytes(), resourceRva_);
+    const std::vector<DirectoryEntry> root = walk.Table(0);
+    const auto typeEntry = std::find_if(root.begin(), root.end(),
+                                        [type](const DirectoryEntry &e) { return e.name == type; });
+    if (typeEntry == root.end())
+        return resources;
+    if (!typeEntry->LeadsToTable())
+        Damaged(QStringLiteral("type %1 leads to data instead of its table of names").arg(type));
+
+    std::vector<bool> seen(0x10000, false);
+    for (const DirectoryEntry &nameEntry : walk.Table(typeEntry->Offset())) {
+        if (!nameEntry.IntegerName() || seen[nameEntry.name])
+            continue;
+        seen[nameEntry.name] = true;
+        const auto name = static_cast<std::uint16_t>(nameEntry.name);
+        if (!nameEntry.LeadsToTable())
+            Damaged(QStringLiteral("name %1 of type %2 leads to data instead of its table of languages")
+                        .arg(name)
+                        .arg(type));
+        std::unordered_set<std::uint32_t> languages;
+        for (const DirectoryEntry &languageEntry : walk.Table(nameEntry.Offset())) {
+            if (!languageEntry.IntegerName() || !languages.insert(languageEntry.name).second)
+                continue;
+            const auto language = static_cast<std::uint16_t>(languageEntry.name);
+            if (languageEntry.LeadsToTable())
+                Damaged(ResourceName(type, name, language) + QStringLiteral(" leads to a table instead of its data"));
+            resources.push_back({name, language, walk.Data(languageEntry.Offset(), type, name, language)});
+        }
+    }
+    std::sort(resources.begin(), resources.end(), [](const PeResource &a, const PeResource &b) {
+        return a.name != b.name ? a.name < b.name : a.language < b.language;
+    });
+    return resources;
 }
 
-std::vector<std::uint16_t> PeImage::ResourceNames(std::uint16_t type) const
-{
-    std::vector<std::uint16_t> names;
-    const std::optional<std::uint32_t> typeDir = SubdirectoryOf(0, type);
-    if (!typeDir)
-        return names;
-    for (const DirEntry &entry : DirectoryEntries(*typeDir))
-        if (entry.name <= 0xFFFF && (entry.target & HighBit) != 0)
-            names.push_back(static_cast<std::uint16_t>(entry.name));
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-std::optional<std::span<const std::uint8_t>> PeImage::FindResource(std::uint16_t type,
-                                                                   std::uint16_t name,
+std::optional<std::span<const std::uint8_t>> PeImage::FindResource(std::uint16_t type, std::uint16_t name,
                                                                    std::uint16_t language) const
 {
-    const std::optional<std::uint32_t> typeDir = SubdirectoryOf(0, type);
-    if (!typeDir)
-        return std::nullopt;
-    const std::optional<std::uint32_t> nameDir = SubdirectoryOf(*typeDir, name);
-    if (!nameDir)
-        return std::nullopt;
-    for (const DirEntry &entry : DirectoryEntries(*nameDir)) {
-        if (entry.name != language || (entry.target & HighBit) != 0)
-            continue;
-        const std::uint64_t dataEntry = std::uint64_t(resourceRva_) + entry.target;
-        if (!Inside(image_, dataEntry, ResourceDataEntrySize))
-            return std::nullopt;
-        const std::uint32_t dataRva = *U32(image_, dataEntry);
-        const std::uint32_t dataSize = *U32(image_, dataEntry + 4);
-        if (!Inside(image_, dataRva, dataSize))
-            return std::nullopt;
-        return std::span<const std::uint8_t>(image_).subspan(dataRva, dataSize);
-    }
+    for (const PeResource &resource : Resources(type))
+        if (resource.name == name && resource.language == language)
+            return resource.bytes;
     return std::nullopt;
 }

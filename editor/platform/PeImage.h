@@ -2,12 +2,21 @@
 // sections lie at their relative virtual addresses in one buffer, the way the system
 // loader maps a file as an image resource (no code of it runs, nothing is relocated).
 //
-// Every reader of the file's bytes and of the mapped image is bounds-checked: a header,
-// section, directory entry or resource that lies outside the file or the image makes
-// the load fail or the lookup come back empty; nothing reads beyond the buffer.
+// Every reader of the file's bytes and of the mapped image is bounds-checked: a header or
+// section that lies outside the file or the image makes the load fail, a damaged resource
+// directory fails the lookup with an Exception that names the damage; nothing reads beyond
+// the buffer.
+//
+// The cost stays linear in the file. Sections that overlap one another in the image or in
+// the file refuse the load (so no byte is copied twice); the image's bytes that no section
+// fills are left to the system's zero pages. The resource directory must be a tree: a
+// table that is reached twice or overlaps another is damage (so no table is walked twice).
 #pragma once
 
 #include <QString>
+
+#include <cstdlib>
+#include <memory>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +27,18 @@
 
 // Resource type of string-table blocks (16 strings per block, named by block number).
 inline constexpr std::uint16_t PeResourceTypeString = 6;
+
+// "0x" and at least `digits` upper-case hex digits: how addresses and ids are named in
+// errors about the image.
+QString PeHex(std::uint64_t value, int digits);
+
+// One resource of the image: its integer name, its language and its bytes in the image.
+struct PeResource
+{
+    std::uint16_t name;
+    std::uint16_t language;
+    std::span<const std::uint8_t> bytes;
+};
 
 class PeImage
 {
@@ -32,8 +53,8 @@ public:
     static std::optional<PeImage> FromFileBytes(std::span<const std::uint8_t> file);
 
     // The whole mapped image: offset = relative virtual address.
-    std::span<const std::uint8_t> Bytes() const { return image_; }
-    std::uint32_t Size() const { return static_cast<std::uint32_t>(image_.size()); }
+    std::span<const std::uint8_t> Bytes() const { return {image_.get(), size_}; }
+    std::uint32_t Size() const { return size_; }
 
     // The u32 (little-endian) at `rva`; nullopt when any of its bytes lies outside.
     std::optional<std::uint32_t> ReadU32(std::uint64_t rva) const;
@@ -42,33 +63,29 @@ public:
     // outside or the image ends before the NUL.
     std::optional<std::string_view> ReadCString(std::uint64_t rva) const;
 
-    // The integer names of resource type `type`, ascending, each once (names that are
-    // strings are left out). Empty when the image holds no resource of that type.
-    std::vector<std::uint16_t> ResourceNames(std::uint16_t type) const;
+    // Every resource of type `type` that has an integer name, ascending by name and then
+    // language; of two entries for one name (or one language) in a table the first counts,
+    // entries with string names are left out. Empty when the image has no resource of that
+    // type. Throws Exception "The resource directory is damaged: ..." naming the place
+    // when a table or data entry on the way does not lie inside the image, a table is
+    // reached twice or overlaps another, an entry leads to data where a table belongs or
+    // to a table where data belongs, or a resource's data lies outside the image.
+    std::vector<PeResource> Resources(std::uint16_t type) const;
 
     // The bytes of resource (type, name) in exactly `language`; no other language is
-    // tried. nullopt when there is none or its data lies outside the image.
-    std::optional<std::span<const std::uint8_t>> FindResource(std::uint16_t type,
-                                                              std::uint16_t name,
+    // tried. nullopt when there is none; throws as Resources does.
+    std::optional<std::span<const std::uint8_t>> FindResource(std::uint16_t type, std::uint16_t name,
                                                               std::uint16_t language) const;
 
 private:
-    struct DirEntry
+    struct FreeBytes
     {
-        std::uint32_t name;   // integer id, or a string name with the top bit set
-        std::uint32_t target; // data entry offset, or a subdirectory with the top bit set
+        void operator()(std::uint8_t *bytes) const { std::free(bytes); }
     };
 
     PeImage() = default;
 
-    // The entries of the resource directory table at `offset` (from the resource root);
-    // empty when the table does not lie wholly inside the image.
-    std::vector<DirEntry> DirectoryEntries(std::uint32_t offset) const;
-
-    // The subdirectory offset of the entry with integer id `id` in the table at
-    // `offset`; nullopt when there is none.
-    std::optional<std::uint32_t> SubdirectoryOf(std::uint32_t offset, std::uint32_t id) const;
-
-    std::vector<std::uint8_t> image_;
+    std::unique_ptr<std::uint8_t[], FreeBytes> image_; // zero-filled where no section lies
+    std::uint32_t size_ = 0;
     std::uint32_t resourceRva_ = 0; // 0: no resource directory
 };

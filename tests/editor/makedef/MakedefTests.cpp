@@ -9,6 +9,7 @@
 #include "Zvcharset.h"
 #include "platform/Exception.h"
 #include "platform/FileLoad.h"
+#include "platform/LittleEndian.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,5 +339,56 @@ TEST_F(MakedefTest, TruncatedStringBlockFailsTheBuild)
     bytes.append("\x05\x00" "a\0", 4); // string 15 claims 5 units and has 1
     game.SetRawStringBlock(MakeDefsLanguages[6].languageCode, 2, bytes);
     EXPECT_EQ(BuildError(game), QStringLiteral("String-table block 2 of language 0x0416 is truncated."));
+    EXPECT_FALSE(QFile::exists(Path("Langdef.df")));
+}
+
+TEST_F(MakedefTest, TableBeyondTheCapFailsTheBuild)
+{
+    // Lists whose items all name one string of 512 KB: a file of 2 MB asks for tables of
+    // any size. The cap counts one block as it grows and the table as the blocks join it.
+    const struct
+    {
+        const char *what;
+        std::vector<int> rows;
+        int items;
+        bool written;
+    } cases[] = {
+        {"one block beyond the cap", {0}, 130, false},
+        {"nine blocks beyond the cap together", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 15, false},
+        {"nine blocks just below the cap", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 13, true},
+    };
+    for (const auto &c : cases) {
+        FixtureGame game;
+        const std::uint32_t text = game.AddString(std::string(512 * 1024, 'x'));
+        const std::uint32_t list = game.AddList(std::vector<std::uint32_t>(std::size_t(c.items), text));
+        for (int row : c.rows)
+            game.SetSlotResult(row, 5, list);
+        QFile::remove(Path("Langdef.df"));
+        EXPECT_EQ(BuildError(game), c.written ? QString() : QStringLiteral("The stock table grows beyond 64 MB."))
+            << c.what;
+        EXPECT_EQ(QFile::exists(Path("Langdef.df")), c.written) << c.what;
+    }
+}
+
+TEST_F(MakedefTest, DamagedResourceDirectoryFailsTheBuildAndNamesIt)
+{
+    // The table of string-table names claims more entries than the image holds.
+    QByteArray file = FixtureGame().Build();
+    const std::uint32_t resources = LoadU32(file.constData() + FixtureGame::SectionTableOffset + 40 + 20);
+    const std::uint32_t rva = LoadU32(file.constData() + FixtureGame::SectionTableOffset + 40 + 12);
+    PutU16(file, resources + 24 + 14, 0xFFFF);
+    QFile out(Path("ZV.exe"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    try {
+        MakeDefs(Path("ZV.exe"), Path("Langdef.df"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        const QString table = QStringLiteral("%1").arg(rva + 24, 8, 16, QLatin1Char('0')).toUpper();
+        EXPECT_EQ(e.message(), QStringLiteral("The resource directory is damaged: its table at 0x%1 runs past the "
+                                              "end of the image.")
+                                   .arg(table));
+    }
     EXPECT_FALSE(QFile::exists(Path("Langdef.df")));
 }
