@@ -1,6 +1,6 @@
 #include "Langdef.h"
 
-#include "Zvcharset.h"
+#include "PoolTexts.h"
 #include "platform/FileLoad.h"
 #include "platform/LittleEndian.h"
 #include "platform/ResourceStream.h"
@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <string_view>
 
 // ---- LangdefBlockReader ----
 
@@ -62,25 +63,42 @@ bool LangdefBlockReader::Next(LangdefRecord &record)
     }
 }
 
-QByteArray LangdefBlockReader::RawString(uint32_t offset) const
+std::string_view LangdefBlockReader::Pool() const
 {
-    if (poolOffset_ >= blockSize_ || offset >= blockSize_ - poolOffset_)
+    if (block_ == nullptr || poolOffset_ >= blockSize_)
         return {};
-    const char *start = block_ + poolOffset_ + offset;
-    const std::size_t left = blockSize_ - poolOffset_ - offset;
-    const void *nul = std::memchr(start, 0, left);
-    return QByteArray(start, nul ? qsizetype(static_cast<const char *>(nul) - start) : qsizetype(left));
+    return std::string_view(block_ + poolOffset_, blockSize_ - poolOffset_);
 }
 
-QString LangdefBlockReader::String(uint32_t offset) const { return GameToUnicode(RawString(offset), true); }
-
-QStringList LangdefBlockReader::Strings(const LangdefRecord &record) const
+std::optional<std::string_view> LangdefBlockReader::PoolString(uint32_t offset) const
 {
-    QStringList out;
-    out.reserve(qsizetype(record.offsets.size()));
-    for (uint32_t offset : record.offsets)
-        out.append(String(offset));
-    return out;
+    const std::string_view pool = Pool();
+    if (offset >= pool.size())
+        return std::nullopt;
+    return pool.substr(offset, std::min(pool.find('\0', offset), pool.size()) - offset);
+}
+
+QString LangdefBlockReader::String(uint32_t offset) const { return GameText(PoolString(offset).value_or("")); }
+
+bool LangdefBlockReader::VisitRecords(const std::function<bool(const LangdefRecord &, const QStringList &)> &visit)
+{
+    std::vector<LangdefRecord> records;
+    std::vector<PoolValue> values;
+    LangdefRecord record;
+    while (Next(record)) {
+        for (uint32_t offset : record.offsets)
+            values.push_back(PoolString(offset));
+        records.push_back(std::move(record));
+    }
+    const std::vector<QString> texts = PoolTexts(values);
+    auto text = texts.begin();
+    for (const LangdefRecord &r : records) {
+        QStringList strings(text, text + qsizetype(r.offsets.size()));
+        text += qsizetype(r.offsets.size());
+        if (!visit(r, strings))
+            return false;
+    }
+    return true;
 }
 
 // ---- Langdef ----
@@ -134,6 +152,62 @@ Langdef::Langdef(QByteArray bytes, const QString &file) : bytes_(std::move(bytes
     if (count == 0)
         throw damaged(QStringLiteral("it lists no language"));
     entryCount_ = count;
+    CheckBlockCosts(file);
+}
+
+void Langdef::CheckBlockCosts(const QString &file) const
+{
+    // The blocks by place; entries that share one block count it once.
+    struct Block {
+        uint32_t offset, size;
+        int entry;
+    };
+    std::vector<Block> blocks;
+    for (uint32_t i = 0; i < entryCount_; ++i) {
+        const LangdefEntry e = EntryAt(bytes_, i);
+        if (e.blockSize != 0)
+            blocks.push_back({e.blockOffset, e.blockSize, int(i)});
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.size < b.size;
+    });
+    const Block *previous = nullptr;
+    for (const Block &block : blocks) {
+        if (previous && previous->offset == block.offset && previous->size == block.size)
+            continue;
+        if (previous && uint64_t(previous->offset) + previous->size > block.offset)
+            throw ELangdefDamaged(QStringLiteral("the strings of languages %1 and %2 overlap")
+                                      .arg(std::min(previous->entry, block.entry))
+                                      .arg(std::max(previous->entry, block.entry)),
+                                  file);
+        previous = &block;
+
+        // The first lines of the groups, each from its place to the end of its string.
+        TRawMemoryStream stream;
+        AttachBaseLangdefBlock(stream, block.entry);
+        LangdefBlockReader reader(stream);
+        const std::string_view pool = reader.Pool();
+        std::vector<uint32_t> firstLines;
+        LangdefRecord record;
+        while (reader.Next(record))
+            if (record.IsGroup() && !record.offsets.empty() && record.offsets.front() < pool.size())
+                firstLines.push_back(record.offsets.front());
+        std::sort(firstLines.begin(), firstLines.end());
+        firstLines.erase(std::unique(firstLines.begin(), firstLines.end()), firstLines.end());
+        // In pool order, each string's end found once: a line that begins inside the one
+        // before it ends where that one ends.
+        uint64_t total = 0;
+        std::size_t end = 0;
+        for (const uint32_t line : firstLines) {
+            if (line >= end)
+                end = std::min(pool.find('\0', line), pool.size());
+            total += end - line;
+        }
+        if (total > pool.size())
+            throw ELangdefDamaged(
+                QStringLiteral("the first lines of the groups of language %1 overlap one another").arg(block.entry),
+                file);
+    }
 }
 
 Langdef Langdef::FromBytes(QByteArray bytes) { return Langdef(std::move(bytes), QString()); }
@@ -211,9 +285,5 @@ bool Langdef::ForEachRecord(int baseIndex,
     TRawMemoryStream stream;
     AttachBaseLangdefBlock(stream, baseIndex);
     LangdefBlockReader reader(stream);
-    LangdefRecord record;
-    while (reader.Next(record))
-        if (!visit(record, reader.Strings(record)))
-            return false;
-    return reader.Complete();
+    return reader.VisitRecords(visit) && reader.Complete();
 }

@@ -8,8 +8,8 @@
 // A LangdefBlock is a u32 poolOffset (from the block start), a RecordIndex by the
 // langpack grammar and a StringPool up to the end of the block.
 //
-// The table is used in place: the Langdef object owns its bytes and nothing is parsed
-// or copied at start beyond the entry list.
+// The table is used in place: the Langdef object owns its bytes, and reading a block
+// converts its strings but copies nothing else of it.
 //
 // A damaged table. At load the entry list is checked: a table shorter than its version,
 // a list without its terminator inside the table, a list without any entry before the
@@ -19,6 +19,15 @@
 // does not fit in the block ends the walk (the complete records before it count); a
 // string offset outside the pool gives an empty string; a string without its NUL ends
 // at the end of the pool.
+//
+// A hostile table. Reading a block costs about the block's size: every pool string is
+// converted once, and the records that name it, or places inside it, share its text
+// (PoolTexts). Two kinds of table would still cost far more than their size and are
+// refused at load with ELangdefDamaged: blocks that overlap without being one block
+// (entries may share a block), since every block is read once at load for the next check;
+// and groups whose first lines, each taken to the end of its string, add up to more than
+// the block's pool, since every group's template is a text of its own (the prefix and its
+// first line).
 #pragma once
 
 #include "LangpackFormat.h"
@@ -32,6 +41,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // ---- layout ----
@@ -95,12 +106,20 @@ public:
     // True once Next has met the EndMarker (false when the block ended before it).
     bool Complete() const { return complete_; }
 
-    // The string at a pool offset, bytes up to its NUL; empty outside the pool.
-    QByteArray RawString(uint32_t offset) const;
-    // The same, converted with GameToUnicode (LF becomes CR LF).
+    // The block's pool: from poolOffset to the end of the block; empty when poolOffset lies
+    // beyond the block.
+    std::string_view Pool() const;
+    // The bytes at a pool offset up to the string's NUL (or the end of the pool); nullopt
+    // outside the pool.
+    std::optional<std::string_view> PoolString(uint32_t offset) const;
+    // The same, converted with GameToUnicode (LF becomes CR LF); empty outside the pool.
     QString String(uint32_t offset) const;
-    // Every string of a record, in order.
-    QStringList Strings(const LangdefRecord &record) const;
+
+    // Reads the rest of the block and calls visit with every sound record and its strings
+    // (converted, CR LF line breaks) in order, until visit returns false (then false is
+    // returned). The whole index is read first, and each pool string converted once: the
+    // offsets that name it, or places inside it, share its text (PoolTexts).
+    bool VisitRecords(const std::function<bool(const LangdefRecord &, const QStringList &)> &visit);
 
 private:
     TRawMemoryStream &stream_;
@@ -117,10 +136,10 @@ class Langdef {
 public:
     // Reads "Langdef.df" in programFolder when it exists and is not a folder (a file that
     // cannot be read, or a pipe or device of that name, raises Exception "Cannot open
-    // file ..."), else the
-    // built-in table (EResNotFound when missing). Throws ELangdefDamaged for a table whose
-    // entry list is unsound, naming the file's full path when the table came from
-    // "Langdef.df".
+    // file ..."), else the built-in table (EResNotFound when missing). Throws
+    // ELangdefDamaged for a table whose entry list is unsound or whose blocks would cost
+    // more than their size (see above), naming the file's full path when the table came
+    // from "Langdef.df".
     static Langdef Load(const QString &programFolder);
     // A table from bytes held in memory; throws ELangdefDamaged as Load does.
     static Langdef FromBytes(QByteArray bytes);
@@ -151,14 +170,17 @@ public:
     QString LookupStockText(int baseIndex, uint32_t id) const;
 
     // Calls visit with every sound record of the block of entry baseIndex and its strings
-    // (converted, CR LF line breaks); visit returns false to stop early. Returns true
-    // when the block was read to its EndMarker.
+    // (converted, CR LF line breaks; see LangdefBlockReader::VisitRecords); visit returns
+    // false to stop early. Returns true when the block was read to its EndMarker.
     bool ForEachRecord(int baseIndex,
                        const std::function<bool(const LangdefRecord &, const QStringList &)> &visit) const;
 
 private:
     // `file`: where the bytes were read from, for ELangdefDamaged; empty otherwise.
     Langdef(QByteArray bytes, const QString &file);
+
+    // Refuses the blocks that would cost more to read than their size (see above).
+    void CheckBlockCosts(const QString &file) const;
 
     QByteArray bytes_;
     std::array<uint16_t, 4> stockVersion_{};

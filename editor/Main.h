@@ -234,8 +234,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Reads the selected base language's block record by record inside one update bracket
-    // of the tree, then shows the first record and sorts.
+    // Reads the selected base language's block (LangdefBlockReader::VisitRecords: each
+    // pool string converted once) and calls visit with its records in order inside one
+    // update bracket of the tree, then shows the first record and sorts.
     using BaseRecordVisitor = std::function<void(const LangdefRecord &, const QStringList &)>;
     void WalkBaseBlock(const BaseRecordVisitor &visit);
 

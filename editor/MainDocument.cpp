@@ -10,16 +10,28 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
-QString GroupTemplate(const QStringList &lines)
+// The templates of the groups of one walk over a block: the prefix and the first line.
+// Groups whose first lines share one text (offsets that name one string) share one template.
+class GroupTemplates
 {
-    QString text = QString::fromUtf16(kGroupTemplatePrefix);
-    if (!lines.isEmpty())
-        text += lines.constFirst();
-    return text;
-}
+public:
+    QString operator()(const QStringList &lines)
+    {
+        const QString first = lines.isEmpty() ? QString() : lines.constFirst();
+        QString &text = byFirstLine_[first.constData()];
+        if (text.isNull())
+            text = QString::fromUtf16(kGroupTemplatePrefix) + first;
+        return text;
+    }
+
+private:
+    // The first lines' characters stay while the walk holds its texts.
+    std::unordered_map<const QChar *, QString> byFirstLine_;
+};
 
 } // namespace
 
@@ -98,14 +110,11 @@ void TZvLngFrm::WalkBaseBlock(const BaseRecordVisitor &visit)
     AttachBaseLangdefBlock(stream);
     LangdefBlockReader reader(stream);
     Tree->BeginUpdate();
-    LangdefRecord record;
-    while (reader.Next(record)) {
-        // A single string has one text, a group its lines; texts have CR LF line breaks.
-        const QStringList strings = record.IsGroup()
-            ? reader.Strings(record)
-            : QStringList{record.offsets.empty() ? QString() : reader.String(record.offsets[0])};
+    // A single string has one text, a group its lines; texts have CR LF line breaks.
+    reader.VisitRecords([&visit](const LangdefRecord &record, const QStringList &strings) {
         visit(record, strings);
-    }
+        return true;
+    });
     ShowFirstRecordSorted();
     Tree->EndUpdate();
 }
@@ -113,13 +122,14 @@ void TZvLngFrm::WalkBaseBlock(const BaseRecordVisitor &visit)
 void TZvLngFrm::FillTreeFromBase()
 {
     PVirtualNode root = Tree->RootNode();
+    GroupTemplates groupTemplate;
     WalkBaseBlock([&](const LangdefRecord &record, const QStringList &strings) {
         if (!record.IsGroup()) {
             AddRecordNode(root, RecData{record.id, KindSingle, strings[0], QString()});
             return;
         }
         PVirtualNode group =
-            AddRecordNode(root, RecData{record.id, record.kind, GroupTemplate(strings), QString()});
+            AddRecordNode(root, RecData{record.id, record.kind, groupTemplate(strings), QString()});
         for (const QString &line : strings)
             AddRecordNode(group, RecData{record.id, KindSingle, line, QString()});
     });
@@ -128,6 +138,7 @@ void TZvLngFrm::FillTreeFromBase()
 void TZvLngFrm::ReloadTemplates()
 {
     TopLevelIndex topLevel(*this);
+    GroupTemplates groupTemplate;
     WalkBaseBlock([&](const LangdefRecord &record, const QStringList &strings) {
         // The record's place: the first top-level node whose id is not below the record's.
         const TopLevelIndex::Place place = topLevel.Find(record.id);
@@ -146,7 +157,7 @@ void TZvLngFrm::ReloadTemplates()
             return;
         }
 
-        const QString groupText = GroupTemplate(strings);
+        const QString groupText = groupTemplate(strings);
         if (match) {
             match->templateText = groupText;
             match->kind = record.kind;

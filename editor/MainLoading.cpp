@@ -8,11 +8,11 @@
 
 #include "LangpackFormat.h"
 #include "LangpackReader.h"
+#include "PoolTexts.h"
 #include "TopLevelIndex.h"
 #include "Zvcharset.h"
 #include "platform/FileLoad.h"
 #include "platform/MessageBox.h"
-#include "platform/SharedText.h"
 #include "platform/SpinEdit.h"
 
 #include <QCheckBox>
@@ -20,70 +20,20 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include <algorithm>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-QString GameText(std::string_view bytes)
-{
-    return GameToUnicode(QByteArrayView(bytes.data(), qsizetype(bytes.size())), true);
-}
-
-// The texts of the records' values in file order, each pool string converted once (a value
-// that names no string gets none). A value runs from its offset to the pool string's NUL,
-// so values that begin inside one string end where it ends: they get the tails of its
-// text, sharing its characters (an index may name one long string, or places inside it,
-// from every record).
+// The texts of the records' values in file order (see PoolTexts: an index may name one long
+// string, or places inside it, from every record).
 std::vector<QString> ValueTexts(const std::vector<LangpackRecordView> &records)
 {
-    std::vector<std::string_view> values;
-    std::vector<std::size_t> order;   // the values that name a string
-    for (const LangpackRecordView &record : records) {
-        for (const LangpackValueView &value : record.values) {
-            if (value)
-                order.push_back(values.size());
-            values.push_back(value.value_or(std::string_view()));
-        }
-    }
-    const auto before = [&values](std::size_t a, std::size_t b) {
-        return std::less<const char *>()(values[a].data(), values[b].data());
-    };
-    // In pool order; a langpack the editor saved names its strings in that order.
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::sort(order.begin(), order.end(), before);
-
-    std::vector<QString> texts(values.size());
-    // The string the last value began in, from its first named place on, and its text.
-    std::string_view head;
-    QString headText;
-    bool tailsShared = false;       // whether each byte of the head gave one character (LF two)
-    qsizetype at = 0;               // the last value's start in the head, in bytes and characters
-    qsizetype atText = 0;
-    for (const std::size_t i : order) {
-        const std::string_view value = values[i];
-        if (value.data() + value.size() != head.data() + head.size()) {
-            head = value;
-            headText = GameText(value);
-            const auto lineBreaks = qsizetype(std::count(value.begin(), value.end(), '\n'));
-            tailsShared = headText.size() == qsizetype(value.size()) + lineBreaks;
-            at = atText = 0;
-            texts[i] = headText;
-            continue;
-        }
-        if (!tailsShared) {
-            texts[i] = GameText(value);
-            continue;
-        }
-        const qsizetype start = value.data() - head.data();
-        atText += start - at + qsizetype(std::count(head.begin() + at, head.begin() + start, '\n'));
-        at = start;
-        texts[i] = SharedTail(headText, atText);
-    }
-    return texts;
+    std::vector<PoolValue> values;
+    for (const LangpackRecordView &record : records)
+        values.insert(values.end(), record.values.begin(), record.values.end());
+    return PoolTexts(values);
 }
 
 // The warning after a damaged langpack was loaded: the file, one line for each kind of

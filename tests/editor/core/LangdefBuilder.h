@@ -8,8 +8,9 @@
 //
 // Blocks follow the terminator entry back to back, in entry order, each laid out as the
 // editor's stock table is: poolOffset, the record index with its EndMarker, the pool.
-// A language can carry a raw block instead (for damaged blocks), and an entry's
-// blockOffset and blockSize can be forced to any value.
+// A language can carry a raw block instead (for damaged blocks, or records that name any
+// place of a pool: PoolBlock), and an entry's blockOffset and blockSize can be forced to
+// any value.
 #pragma once
 
 #include "LangpackFormat.h"
@@ -93,19 +94,22 @@ public:
         return b;
     }
 
-    // A block as the stock table lays it out.
-    static QByteArray BuildBlock(const std::vector<Record> &records)
+    // A record that names places in a pool of the test's own (see PoolBlock).
+    struct PoolRecord {
+        uint32_t id = 0;
+        uint32_t kind = KindSingle;
+        std::vector<uint32_t> offsets;
+    };
+
+    // A block laid out as the stock table's, with records that name places in `pool`.
+    static QByteArray PoolBlock(const std::vector<PoolRecord> &records, const QByteArray &pool)
     {
         QByteArray index;
-        QByteArray pool;
-        for (const Record &r : records) {
+        for (const PoolRecord &r : records) {
             AppendU32(index, r.id);
             AppendU32(index, r.kind);
-            for (const QByteArray &s : r.strings) {
-                AppendU32(index, uint32_t(pool.size()));
-                pool.append(s);
-                pool.append('\0');
-            }
+            for (uint32_t offset : r.offsets)
+                AppendU32(index, offset);
             if (r.kind != KindSingle)
                 AppendU32(index, EndMarker);
         }
@@ -113,6 +117,22 @@ public:
         QByteArray block;
         AppendU32(block, uint32_t(4 + index.size()));
         return block + index + pool;
+    }
+
+    // A block as the stock table lays it out: one string in the pool for every offset.
+    static QByteArray BuildBlock(const std::vector<Record> &records)
+    {
+        std::vector<PoolRecord> named;
+        QByteArray pool;
+        for (const Record &r : records) {
+            PoolRecord &n = named.emplace_back(PoolRecord{r.id, r.kind, {}});
+            for (const QByteArray &s : r.strings) {
+                n.offsets.push_back(uint32_t(pool.size()));
+                pool.append(s);
+                pool.append('\0');
+            }
+        }
+        return PoolBlock(named, pool);
     }
 
     QByteArray Build() const

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 constexpr uint32_t kText1 = 0x01000100;   // resource string 1
@@ -343,6 +345,96 @@ TEST(Langdef, DamagedBlockIsReadAsFarAsItIsSound)
         EXPECT_EQ(complete, c.complete) << c.what;
         EXPECT_EQ(table.LookupStockText(0, kText2), QString()) << c.what;
         EXPECT_EQ(table.LookupStockText(1, kText2), u"neighbour"_qs) << c.what;
+    }
+}
+
+// ---- hostile tables ----
+
+// Offsets that name one string, or places inside it, share its text: a block costs its
+// strings' size, not that size once for every offset.
+TEST(Langdef, OffsetsThatNameOneStringShareItsText)
+{
+    LangdefBuilder b;
+    b.AddLanguage(1, u"Shared"_qs)
+        .RawBlock(LangdefBuilder::PoolBlock(
+            {{kText1, KindSingle, {0}}, {kList5, KindGroup, {0, 6, 11, 0}}, {kText2, KindSingle, {11}}},
+            QByteArray("first line\nsecond", 18)));
+    const Langdef table = Langdef::FromBytes(b.Build());
+    std::vector<QStringList> strings;
+    ReadAll(table, 0, nullptr, &strings);
+    ASSERT_EQ(strings.size(), 3u);
+    const QString &whole = strings[0][0];
+    ASSERT_EQ(whole, u"first line\r\nsecond"_qs);
+    EXPECT_EQ(strings[1], QStringList({whole, u"line\r\nsecond"_qs, u"second"_qs, whole}));
+    EXPECT_EQ(strings[2], QStringList{u"second"_qs});
+    // The same characters: "line" starts 6 characters in, "second" 12 (behind CR LF).
+    const QChar *start = whole.constData();
+    EXPECT_EQ(strings[1][0].constData(), start);
+    EXPECT_EQ(strings[1][1].constData(), start + 6);
+    EXPECT_EQ(strings[1][2].constData(), start + 12);
+    EXPECT_EQ(strings[1][3].constData(), start);
+    EXPECT_EQ(strings[2][0].constData(), start + 12);
+}
+
+// What reading would cost more than the table's size refuses the table at load: blocks
+// that overlap (each would be read), and groups whose first lines overlap (each group's
+// template is a text of its own). Entries may share one block, and groups one first line.
+TEST(Langdef, BlocksThatWouldCostMoreThanTheirSizeAreRefused)
+{
+    const auto twoLanguages = [](std::optional<uint32_t> secondOffset, std::optional<uint32_t> secondSize) {
+        LangdefBuilder b;
+        b.AddLanguage(1, u"One"_qs).Single(kText1, "one").Single(kText2, "two");
+        b.AddLanguage(2, u"Two"_qs).Single(kText1, "eins");
+        b.Last().blockOffset = secondOffset;
+        b.Last().blockSize = secondSize;
+        return b.Build();
+    };
+    const uint32_t first = 8 + 80 * 3;   // the first block, behind two entries and the terminator
+    const uint32_t firstSize = uint32_t(LangdefBuilder::BuildBlock({{kText1, KindSingle, {"one"}},
+                                                                    {kText2, KindSingle, {"two"}}})
+                                            .size());
+    const auto groups = [](const std::vector<LangdefBuilder::PoolRecord> &records, const QByteArray &pool) {
+        LangdefBuilder b;
+        b.AddLanguage(1, u"One"_qs).Single(kText1, "sound");
+        b.AddLanguage(2, u"Two"_qs).RawBlock(LangdefBuilder::PoolBlock(records, pool));
+        return b.Build();
+    };
+    const QByteArray line("0123456789", 11);
+    const QString overlap = u"the first lines of the groups of language 1 overlap one another"_qs;
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString reason;   // empty: accepted
+    } cases[] = {
+        {"second block inside the first", twoLanguages(first + 4, firstSize - 8),
+         u"the strings of languages 0 and 1 overlap"_qs},
+        {"second block from inside the first", twoLanguages(first + 12, std::nullopt),
+         u"the strings of languages 0 and 1 overlap"_qs},
+        {"second block at the first's place, shorter", twoLanguages(first, firstSize - 4),
+         u"the strings of languages 0 and 1 overlap"_qs},
+        {"one block for both", twoLanguages(first, firstSize), QString()},
+        {"an empty block inside the first", twoLanguages(first + 4, 0), QString()},
+        {"group lines inside one another",
+         groups({{kList5, KindGroup, {0}}, {kList6, KindGroup, {2}}}, line), overlap},
+        {"group lines inside one another, named twice",
+         groups({{kList5, KindGroup, {0}}, {kList5, KindGroup, {0}}, {kList6, KindGroup, {2, 0}}}, line), overlap},
+        {"groups with one first line", groups({{kList5, KindGroup, {0}}, {kList6, KindGroup, {0, 2, 4}}}, line),
+         QString()},
+        {"group lines inside a single's string",
+         groups({{kText1, KindSingle, {0}}, {kList5, KindGroup, {2}}, {kList6, KindGroup, {}}}, line), QString()},
+        {"group lines that share a little of a long pool",
+         groups({{kList5, KindGroup, {0}}, {kList6, KindGroup, {8}}}, line + QByteArray(20, 'x') + '\0'),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        try {
+            const Langdef table = Langdef::FromBytes(c.bytes);
+            EXPECT_TRUE(c.reason.isEmpty()) << c.what << ": accepted";
+        } catch (const ELangdefDamaged &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("The stock-string table is damaged: %1.").arg(c.reason).toStdString())
+                << c.what;
+        }
     }
 }
 

@@ -416,3 +416,39 @@ TEST_F(WindowTest, BlocksOutOfOrderAndEmptyGroups)
     EXPECT_EQ(Rec(FindTop(0x01000300))->templateText, QStringLiteral("drei"));
     EXPECT_EQ(Rec(FindTop(0x02000500))->templateText, QStringLiteral("<<GROUP>> a"));
 }
+
+// A block whose records all name one string: the tree holds that string's text once, in a
+// fill and in a switch to a language that shares the block, and groups that begin with it
+// share one template.
+TEST_F(WindowTest, RecordsThatNameOneStringShareOneTextInTheTree)
+{
+    const QByteArray block = LangdefBuilder::PoolBlock({{0x01000100, KindSingle, {0}},
+                                                        {0x02000500, KindGroup, {0, 0, 0}},
+                                                        {0x02000600, KindGroup, {0}}},
+                                                       QByteArray("one\nstring", 11));
+    LangdefBuilder table;
+    table.AddLanguage(1, QStringLiteral("First (1)"), true).RawBlock(block);
+    table.AddLanguage(2, QStringLiteral("Second (2)"));
+    table.Last().blockOffset = 8 + 80 * 3;   // the first language's block
+    table.Last().blockSize = uint32_t(block.size());
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("Langdef.df")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table.Build());
+    file.close();
+
+    Open();
+    for (int base : {0, 1}) {
+        ChooseBase(base);
+        const RecData *single = Rec(FindTop(0x01000100));
+        ASSERT_EQ(single->templateText, QStringLiteral("one\r\nstring"));
+        const QChar *text = single->templateText.constData();
+        PVirtualNode group = FindTop(0x02000500);
+        ASSERT_EQ(group->ChildCount, 3u) << base;
+        for (PVirtualNode line : Children(group))
+            EXPECT_EQ(Rec(line)->templateText.constData(), text) << base;
+        const RecData *other = Rec(FindTop(0x02000600));
+        EXPECT_EQ(Rec(group)->templateText, QStringLiteral("<<GROUP>> one\r\nstring"));
+        EXPECT_EQ(Rec(group)->templateText.constData(), other->templateText.constData()) << base;
+        EXPECT_EQ(Rec(Children(FindTop(0x02000600))[0])->templateText.constData(), text) << base;
+    }
+}
