@@ -1,7 +1,8 @@
 // Saving and opening a langpack that translates every record of the built-in English
 // table (every single and every line of every group checked), in a shown window; and
-// opening two well-formed but hostile langpacks: many records in random id order, and many
-// records that all name one long string (its start, or places inside it).
+// opening well-formed but hostile langpacks: many records in random id order, many records
+// that all name one long string (its start, or places inside it), and one record whose
+// string is tens of megabytes long.
 //
 // The files go to a scratch folder in the temporary folder (TMPDIR). A save waits until
 // its file is on the disk before it replaces the old one, so its real time depends on the
@@ -209,9 +210,10 @@ QString SharedStringFile(size_t records, bool inside)
 }
 
 // The peak resident memory of the program itself (offscreen) that opens `file` given as
-// its argument and ends once its window is shown, from the kernel's account of the
-// finished process; 0 when it could not be run or did not end with 0. Its address space is
-// held to 4 GiB, so that a runaway open fails instead of taking the machine's memory.
+// its argument and ends once its window is shown and painted, from the kernel's account of
+// the finished process; 0 when it could not be run or did not end with 0. Its address
+// space is held to 4 GiB, so that a runaway open fails instead of taking the machine's
+// memory.
 double ProgramPeakMegabytes(const QString &file)
 {
     const QByteArray program = GLOSSMITH_PROGRAM;
@@ -236,11 +238,10 @@ double ProgramPeakMegabytes(const QString &file)
     return double(usage.ru_maxrss) / 1024.0;   // ru_maxrss counts KiB
 }
 
-// The open's time and peak memory in the program, beside the peak of the same program
-// opening a langpack without records.
-void BM_ProgramOpensSharedLongString(benchmark::State &state)
+// The time and peak memory of the program opening `file` and showing it, beside the peak
+// of the same program opening a langpack without records.
+void MeasureProgramOpening(benchmark::State &state, const QString &file)
 {
-    const QString file = SharedStringFile(size_t(state.range(0)), state.range(1) != 0);
     const QString empty = WriteScratchFile(QStringLiteral("no-records.ZVlang"), SinglesLangpack({}, {}, QByteArray()));
     double peak = 0;
     for (auto _ : state) {
@@ -254,9 +255,34 @@ void BM_ProgramOpensSharedLongString(benchmark::State &state)
     state.counters["peak_without_records_MB"] = ProgramPeakMegabytes(empty);
     state.counters["bytes"] = double(QFileInfo(file).size());
 }
+
+void BM_ProgramOpensSharedLongString(benchmark::State &state)
+{
+    MeasureProgramOpening(state, SharedStringFile(size_t(state.range(0)), state.range(1) != 0));
+}
 // Arguments: the number of records; 0 where every value names the string's start, 1 where
 // each names a place of its own inside it.
 BENCHMARK(BM_ProgramOpensSharedLongString)->Args({4800, 0})->Args({48000, 0})->Args({48000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+
+// One single record whose string has `megabytes` MB: lines of 64 bytes, or one line
+// without a break. It translates the first record of the table, which the open focuses:
+// the string fills the first row and the translation field.
+QString HugeStringFile(int megabytes, bool lines)
+{
+    const QByteArray line = QByteArray("huge ").repeated(13).left(63) + (lines ? '\n' : ' ');
+    const QByteArray text = line.repeated(megabytes << 14);
+    return WriteScratchFile(QStringLiteral("huge-%1-%2.ZVlang").arg(megabytes).arg(lines),
+                            SinglesLangpack(ShuffledIds(1), {0}, text + '\0'));
+}
+
+void BM_ProgramOpensHugeString(benchmark::State &state)
+{
+    MeasureProgramOpening(state, HugeStringFile(int(state.range(0)), state.range(1) != 0));
+}
+// Arguments: the string's size in MB; 1 for lines of 64 bytes, 0 for one line.
+BENCHMARK(BM_ProgramOpensHugeString)->Args({50, 1})->Args({50, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 

@@ -64,7 +64,7 @@ void BM_ReloadTemplatesEnglishSpanishAndBack(benchmark::State &state)
 }
 BENCHMARK(BM_ReloadTemplatesEnglishSpanishAndBack)->Unit(benchmark::kMillisecond);
 
-// The program started with the request to end once its main window is shown.
+// The program started with the request to end once its main window is shown and painted.
 void BM_ProgramStartToFirstWindow(benchmark::State &state)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +18,23 @@ QStringList &ProgramArguments()
     static QStringList arguments;
     return arguments;
 }
+
+// Ends the message loop once the window it watches has been painted for the first time:
+// the paint of its children, which follows in the same pass, comes before the end.
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
 } // namespace
 
 int ParamCount()
@@ -73,9 +91,9 @@ int WinMain(int &argc, char **argv)
         // Closing the main window ends the message loop, whatever else is open.
         QObject::connect(windows.main.get(), &TZvLngFrm::Closed, &application, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        windows.main->show();
         if (qEnvironmentVariableIsSet("GLOSSMITH_QUIT_AFTER_SHOW"))
-            QTimer::singleShot(0, &application, &QCoreApplication::quit);
+            windows.main->installEventFilter(new QuitAfterFirstPaint(&application));
+        windows.main->show();
         TApplication::exec();
     } catch (...) {
         ShowCurrentException();

@@ -13,7 +13,8 @@ class TZvLngFrm;
 
 // Runs the editor. An exception that escapes start-up is shown in a message box, and
 // then the program ends. With the environment variable GLOSSMITH_QUIT_AFTER_SHOW set,
-// the program ends as soon as the main window has been shown (for timing start-up).
+// the program ends as soon as the main window has been shown and painted (for timing
+// start-up).
 int WinMain(int &argc, char **argv);
 
 // The windows that start-up makes, in this order: the main window (ZvLngFrm), the search

@@ -61,6 +61,12 @@ LazyResource &UniZv()
     return table;
 }
 
+// Entry b of ZVUNI.
+char16_t TableUnit(const unsigned char *zvUni, uint8_t b)
+{
+    return char16_t(LoadU16(zvUni + 2 * b));
+}
+
 const QString kLf = QStringLiteral("\n");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -70,17 +76,26 @@ QString ReplaceAll(const QString &source, const QString &find, const QString &re
 {
     if (find.isEmpty())
         return source;
-    QString result;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = source.indexOf(find, from);
-        if (at < 0)
-            break;
-        result += QStringView(source).mid(from, at - from);
-        result += replacement;
+    // A text of any size is copied once at most: not at all when find does not occur in it
+    // (the result shares the source's characters), else straight into a result of its
+    // final size.
+    const QChar *const begin = source.cbegin();
+    const QChar *const end = source.cend();
+    const auto next = [&](const QChar *from) { return std::search(from, end, find.cbegin(), find.cend()); };
+    qsizetype count = 0;
+    for (const QChar *at = next(begin); at != end; at = next(at + find.size()))
+        ++count;
+    if (count == 0)
+        return source;
+    QString result(source.size() + count * (replacement.size() - find.size()), Qt::Uninitialized);
+    QChar *out = result.data();
+    const QChar *from = begin;
+    for (const QChar *at = next(begin); at != end; at = next(from)) {
+        out = std::copy(from, at, out);
+        out = std::copy(replacement.cbegin(), replacement.cend(), out);
         from = at + find.size();
     }
-    result += QStringView(source).mid(from);
+    std::copy(from, end, out);
     return result;
 }
 
@@ -88,15 +103,17 @@ QString GameToUnicode(QByteArrayView text, bool convertLineBreaks)
 {
     const qsizetype n = text.size();
     QString result(n, Qt::Uninitialized);
+    QChar *out = result.data();
     qsizetype length = n;
     // The terminator goes through the table as well, so even an empty text loads it.
+    const unsigned char *table = ZvUni().data();
     for (qsizetype i = 0; i <= n; ++i) {
-        const char16_t u = GameCharToUnicode(i < n ? uint8_t(text[i]) : 0);
+        const char16_t u = TableUnit(table, i < n ? uint8_t(text[i]) : 0);
         if (u == 0) {
             length = i;
             break;
         }
-        result[i] = QChar(u);
+        out[i] = QChar(u);
     }
     result.truncate(length);
     if (convertLineBreaks)
@@ -134,7 +151,7 @@ uint8_t GameUpperChar(uint8_t b) { return ZvUpper().data()[b]; }
 
 char16_t GameCharToUnicode(uint8_t b)
 {
-    return char16_t(LoadU16(ZvUni().data() + 2 * b));
+    return TableUnit(ZvUni().data(), b);
 }
 
 uint8_t UnicodeToGameChar(char16_t u)

@@ -7,6 +7,12 @@
 // memo (or has been typed back to what it was), `MemoText` gives the very string that was
 // shown, whatever line breaks it had.
 //
+// A text longer than kMemoShownLength characters or kMemoShownLines lines is more than
+// anyone reads or edits in a memo, and laying it out would hold the program up for
+// seconds to minutes: the memo shows only its start within those bounds, read-only, with a
+// tool tip that says so, and `MemoText` gives the whole text back. The next text that fits
+// gives the memo back its former state.
+//
 // Events (`TMemoEvents`, installed on a memo and owned by it):
 //   OnKeyPress(Key)  a character typed into the memo, before the memo takes it: the text
 //                    of the key, Enter as CR (13) and Ctrl+Enter as LF (10). Key := 0
@@ -22,6 +28,9 @@
 #include <functional>
 
 class QPlainTextEdit;
+
+inline constexpr qsizetype kMemoShownLength = qsizetype(1) << 17;
+inline constexpr qsizetype kMemoShownLines = 10000;
 
 QString MemoText(const QPlainTextEdit *memo);
 // The text of a plain-text edit (a memo or the tree's in-place editor) with every character

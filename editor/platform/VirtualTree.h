@@ -50,7 +50,9 @@
 // display (painting it or laying out the rows around it), again after InvalidateNode, and
 // after a column width has changed; without a handler the height is DefaultNodeHeight
 // (18). Texts are drawn word-wrapped in multi-line nodes (on one line otherwise); CR LF,
-// LF and lone CR all break lines.
+// LF and lone CR all break lines. A cell's text counts as no taller than the screen, and a
+// text taller than its cell shows its start: a cell lays out only so much of its text as
+// it can show, so that a text of any length is measured and drawn at once.
 //
 // In-place editor: Enter accepts (raises OnNewText, then InvalidateNode), Escape drops,
 // Shift+Enter or Ctrl+Enter starts a new line in a multi-line node, leaving the editor
@@ -327,7 +329,8 @@ public:
 
     // Height of the node's cell text in `column` laid out as the tree draws it (word-
     // wrapped for a multi-line node within the column's text area), in the canvas's font
-    // (the tree's when null). `text` empty: the cell's own text from OnGetText.
+    // (the tree's when null), at most the height of the tree's screen. `text` empty: the
+    // cell's own text from OnGetText.
     int ComputeNodeHeight(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
                           const QString &text = QString());
 

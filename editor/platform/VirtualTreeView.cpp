@@ -2,11 +2,11 @@
 // and measures, and the geometry tests click at.
 #include "platform/VirtualTreeView.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-using vtdetail::DisplayText;
 using vtdetail::TextFlags;
 using vtdetail::TreeDelegate;
 using vtdetail::TreeModel;
@@ -278,7 +278,7 @@ int TVirtualStringTree::ComputeNodeHeight(TCanvas *canvas, PVirtualNode node, TC
     if (!node || node == FRoot || column < 0 || column >= ColumnCount())
         return 0;
     const QFont font = canvas ? canvas->Font : FView->font();
-    const QString shown = DisplayText(text.isEmpty() ? CellText(node, column) : text);
+    const QString full = text.isEmpty() ? CellText(node, column) : text;
 
     // The cell's text area as the delegate lays it out.
     QStyleOptionViewItem opt;
@@ -295,9 +295,40 @@ int TVirtualStringTree::ComputeNodeHeight(TCanvas *canvas, PVirtualNode node, TC
     if (column == 0 && node->CheckType == ctCheckBox)
         opt.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect area = TreeDelegate::TextArea(opt, FView);
-    const QRect bounds = opt.fontMetrics.boundingRect(QRect(0, 0, std::max(area.width(), 1), 100000),
-                                                      TextFlags(node) & ~Qt::AlignVCenter, shown);
-    return bounds.height();
+    // No window shows more of a cell than the screen's height: a text taller than that
+    // counts as high as the screen, and its cell shows its start.
+    const QScreen *screen = FView->screen();
+    const int maxHeight = screen ? screen->geometry().height() : FDefaultNodeHeight;
+    const vtdetail::CellTextPart part = vtdetail::ShownTextPart(full, opt.fontMetrics, area.width(),
+                                                                TextFlags(node), maxHeight);
+    return std::min(part.bounds.height(), maxHeight);
+}
+
+vtdetail::CellTextPart vtdetail::ShownTextPart(const QString &text, const QFontMetrics &metrics, int width,
+                                               int flags, int maxHeight)
+{
+    // A start of the text is laid out, four times longer each round, until it is the whole
+    // text or fills the cell beyond doubt: its last line, which may end inside a word,
+    // then lies below the part shown. A text whose start takes no room (none of a few
+    // hundred thousand characters is ever drawn) is cut there.
+    constexpr qsizetype kFirstPart = 4096;
+    constexpr qsizetype kLastPart = qsizetype(1) << 18;
+    width = std::max(width, 1);
+    flags &= ~Qt::AlignVCenter;
+    const QRect box(0, 0, width, 100000);
+    for (qsizetype length = kFirstPart;; length *= 4) {
+        const bool whole = length >= text.size();
+        qsizetype end = whole ? text.size() : length;
+        if (!whole && text[end - 1].isHighSurrogate())
+            --end;
+        CellTextPart part{DisplayText(whole ? text : text.first(end)), QRect()};
+        part.bounds = metrics.boundingRect(box, flags, part.text);
+        const bool full = (flags & Qt::TextSingleLine)
+                              ? part.bounds.width() > width
+                              : part.bounds.height() > maxHeight + 2 * metrics.lineSpacing();
+        if (whole || full || length >= kLastPart)
+            return part;
+    }
 }
 
 // ---- geometry for tests ------------------------------------------------------------------------

@@ -23,9 +23,8 @@
 
 namespace vtdetail {
 
-// CR LF, LF and lone CR all end a line when a cell is drawn or measured. The item
-// delegate hands texts over with every LF made a line separator, so CR followed by a line
-// separator is one line break as well.
+// CR LF, LF and lone CR all end a line when a cell is drawn or measured, and so does a
+// line separator (CR followed by one is one line break as well).
 inline QString DisplayText(const QString &text)
 {
     if (!text.contains(u'\r') && !text.contains(QChar::LineSeparator))
@@ -42,6 +41,17 @@ inline int TextFlags(PVirtualNode node)
     return Qt::AlignLeft | Qt::AlignVCenter |
            (node->MultiLine ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
 }
+
+// What a cell shows of its text, laid out as the cell draws it: the whole text when it
+// takes at most `maxHeight` pixels; else only a start of it, which fills more than
+// maxHeight and whose lines down there are those of the whole text. So a text of any size
+// costs no more to measure or draw than a cell can show of it.
+struct CellTextPart {
+    QString text;   // DisplayText of the part
+    QRect bounds;   // of the part, laid out at the top left of the text area
+};
+CellTextPart ShownTextPart(const QString &text, const QFontMetrics &metrics, int width, int flags,
+                           int maxHeight);
 
 // ---- model: asks the tree for everything, stores nothing ------------------------------
 class TreeModel : public QAbstractItemModel {
@@ -204,6 +214,10 @@ public:
         return QSize(T->ColumnWidth(index.column()), node->NodeHeight);
     }
 
+    // The cell's text as the model holds it, shared, not copied: only the part of it that
+    // the cell shows is made fit for drawing.
+    QString displayText(const QVariant &value, const QLocale &) const override { return value.toString(); }
+
     // The area a cell's text is drawn in, inside the cell's rectangle.
     static QRect TextArea(const QStyleOptionViewItem &opt, const QWidget *widget)
     {
@@ -219,7 +233,7 @@ public:
         PVirtualNode node = T->FModel->NodeOf(index);
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
-        const QString text = DisplayText(opt.text);
+        const QString text = opt.text;
         opt.text.clear();
         opt.state &= ~QStyle::State_HasFocus;   // no focus rectangle
         const bool focusedCell = node == T->FFocusedNode && index.column() == T->FFocusedColumn;
@@ -244,7 +258,14 @@ public:
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(node->Selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(TextArea(opt, widget), TextFlags(node), text);
+        // A text taller than its cell shows its start.
+        const QRect area = TextArea(opt, widget);
+        const CellTextPart part =
+            ShownTextPart(text, QFontMetrics(opt.font), area.width(), TextFlags(node), area.height());
+        int flags = TextFlags(node);
+        if (part.bounds.height() > area.height())
+            flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop;
+        painter->drawText(area, flags, part.text);
         // Horizontal and vertical grid lines.
         painter->setPen(opt.palette.color(QPalette::Mid).lighter(140));
         const QRect r = option.rect;
@@ -270,14 +291,12 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         auto *e = static_cast<CellEditor *>(editor);
-        QString text = T->CellText(T->FModel->NodeOf(index), index.column());
-        e->setPlainText(DisplayText(text));
+        SetMemoText(e, T->CellText(T->FModel->NodeOf(index), index.column()));
         e->selectAll();
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        QString text = EditPlainText(static_cast<CellEditor *>(editor));
-        text.replace(u'\n', QStringLiteral("\r\n"));
+        const QString text = MemoText(static_cast<CellEditor *>(editor));
         PVirtualNode node = T->FModel->NodeOf(index);
         if (T->OnNewText)
             T->OnNewText(T, node, index.column(), text);

@@ -1,7 +1,7 @@
 // The editing commands of the main window through real clicks and key presses: the commit
 // of the translation field, what the focused node shows, the lines of a group, the records
 // added and removed with the special functions, the id field and the in-place editor;
-// and the memo layer's typed characters.
+// and the memo layer: its typed characters and the texts beyond its bounds.
 //
 // The main window works on a small stock table beside the program:
 //   01000100 "Hello"   01000200 "World"   02000500* "Green" "Red" "Blue"   03000100 "Last"
@@ -728,6 +728,54 @@ TEST(MemoEvents, ReportsTypedCharactersAndDropsWhatTheHandlerClears)
             EXPECT_EQ(MemoText(&memo), dropped ? QString() : c.textWhenPassed);
         }
     }
+}
+
+// A text beyond a memo's bounds: the memo shows its start within them, read-only and with
+// a tool tip, and gives the whole text back; the next text that fits makes it editable
+// again, while a memo that was read-only of its own stays so.
+TEST(MemoText, ShowsOnlyTheStartOfATextBeyondItsBoundsReadOnly)
+{
+    const QString a(kMemoShownLength - 1, u'a');
+    const QString line = QStringLiteral("x\r\n");
+    const struct {
+        const char *what;
+        QString text;
+        qsizetype shown;
+    } cases[] = {
+        {"as long as a memo shows", a + u'a', kMemoShownLength},
+        {"one character longer", a + QStringLiteral("ab"), kMemoShownLength},
+        {"a CR LF across the bound stays whole", a + QStringLiteral("\r\nb"), kMemoShownLength - 1},
+        {"a character of two units stays whole", a + QString::fromUcs4(U"\U0001F600") + u'b', kMemoShownLength - 1},
+        {"as many lines as a memo shows", line.repeated(kMemoShownLines - 1) + u'x', 3 * kMemoShownLines - 2},
+        {"one line more: up to the last CR LF", line.repeated(kMemoShownLines) + u'x', 3 * kMemoShownLines - 2},
+        {"one line more, broken by LF", QStringLiteral("x\n").repeated(kMemoShownLines) + u'x',
+         2 * kMemoShownLines - 1},
+        {"one line more, broken by lone CR", QStringLiteral("x\r").repeated(kMemoShownLines) + u'x',
+         2 * kMemoShownLines - 1},
+    };
+    QPlainTextEdit memo;
+    QPlainTextEdit shownPart;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool cut = c.shown < c.text.size();
+        SetMemoText(&memo, c.text);
+        shownPart.setPlainText(c.text.first(c.shown));
+        EXPECT_EQ(EditPlainText(&memo), EditPlainText(&shownPart));
+        EXPECT_EQ(memo.isReadOnly(), cut);
+        EXPECT_EQ(memo.toolTip().isEmpty(), !cut);
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&memo, QStringLiteral("typed"));
+        EXPECT_EQ(MemoText(&memo) == c.text, cut) << "the whole text back, unless typed into";
+
+        SetMemoText(&memo, QStringLiteral("fits"));
+        EXPECT_FALSE(memo.isReadOnly());
+        EXPECT_TRUE(memo.toolTip().isEmpty());
+    }
+
+    memo.setReadOnly(true);
+    SetMemoText(&memo, a + QStringLiteral("ab"));
+    SetMemoText(&memo, QStringLiteral("fits"));
+    EXPECT_TRUE(memo.isReadOnly());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -656,6 +657,50 @@ TEST_F(TreeTest, ComputeNodeHeightWrapsWithinTheColumn)
     EXPECT_GT(tree->ComputeNodeHeight(nullptr, A, 1, words), wide);
     A->MultiLine = false;
     EXPECT_EQ(tree->ComputeNodeHeight(nullptr, A, 1), one);
+}
+
+// A cell text of megabytes counts as high as the screen and draws its start, as a cell
+// that holds only that start draws it: a text taller than its cell shows its top lines
+// from the cell's top, however tall the cell.
+TEST_F(TreeTest, ACellTextOfAnyLengthShowsItsStart)
+{
+    // Taller than the screen, and shorter than the first part of a text that a cell lays
+    // out.
+    QString start;
+    for (int i = 0; i < 80; ++i)
+        start += QStringLiteral("line %1\r\n").arg(i);
+    A = Add(nullptr, "A", 1);
+    B = Add(nullptr, "B", 1);
+    for (PVirtualNode n : {A, B})
+        n->MultiLine = true;
+    tree->GetNodeData<Rec>(A)->extra = start + QStringLiteral("and so on and on ").repeated(200000);
+    tree->GetNodeData<Rec>(B)->extra = start;
+    int taller = 0;
+    tree->OnMeasureItem = [&](TVirtualStringTree *, TCanvas *, PVirtualNode node, int &h) {
+        h = tree->ComputeNodeHeight(nullptr, node, 2) + 2 + taller;
+    };
+    Show();
+    const int screen = tree->screen()->geometry().height();
+    EXPECT_EQ(tree->ComputeNodeHeight(nullptr, A, 2), screen);
+    EXPECT_EQ(tree->ComputeNodeHeight(nullptr, B, 2), screen);
+
+    // The row at the top of the view, focused in the same column each time: what the view
+    // shows of its cell.
+    const auto shown = [&](PVirtualNode node) {
+        tree->SetFocusedNode(node);
+        tree->SetFocusedColumn(2);
+        tree->InvalidateNode(node);
+        tree->ClientWidget()->repaint();
+        QRect cell = tree->CellRect(node, 2);
+        EXPECT_EQ(cell.top(), 0);
+        EXPECT_GT(cell.height(), tree->ClientHeight());
+        cell.setHeight(tree->ClientHeight());
+        return tree->ClientWidget()->grab(cell).toImage();
+    };
+    const QImage huge = shown(A);
+    EXPECT_TRUE(huge == shown(B));
+    taller = 7;
+    EXPECT_TRUE(huge == shown(A));
 }
 
 // ---- header ---------------------------------------------------------------------------------------

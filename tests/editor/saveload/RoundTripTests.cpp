@@ -1,6 +1,15 @@
 // What a save writes, a load brings back: every record of the built-in English table
-// translated, saved, opened in a fresh window and saved again.
+// translated, saved, opened in a fresh window and saved again; and a translation of
+// megabytes, opened, shown and saved again.
 #include "SaveLoadFixture.h"
+
+#include "Zvcharset.h"
+#include "platform/Memo.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,4 +87,51 @@ TEST_F(SaveLoadTest, RoundTripOfEveryEnglishRecord)
 
     SaveAs(Path("again.ZVlang"));
     EXPECT_EQ(ReadBytes(Path("again.ZVlang")), first) << "saving the opened file writes the same bytes";
+}
+
+// A translation of megabytes is shown in part, in its row and in the translation field,
+// and kept whole: typing into the field that shows it, an in-place edit left as it was and
+// an edit of another row leave it as it was read, and the save writes it byte for byte.
+TEST_F(SaveLoadTest, AHugeTranslationIsShownInPartAndSavedWhole)
+{
+    constexpr uint32_t kFirst = 0x01000000;   // the record the open focuses
+    constexpr uint32_t kSecond = 0x01000100;
+    // A first line longer than the field shows, then lines with each kind of line break.
+    const QByteArray game = UnicodeToGame(QString::fromUtf8("Д\u263A\u263B"), false);
+    const QByteArray huge = QByteArray("huge ").repeated(50000) + "\n" +
+                            ("a line of the text, in game characters " + game + "\n\r\n\r").repeated(40000);
+    const QByteArray pool = huge + '\0';
+    WriteBytes(Path("huge.ZVlang"), Langpack({kFirst, 0, 0, E}, pool));
+
+    Open();
+    ShowAndActivate();
+    frm->LoadLangpack(Path("huge.ZVlang"));
+    QApplication::processEvents();
+    frm->Tree->ClientWidget()->repaint();
+    PVirtualNode first = Top(kFirst);
+    const QString text = GameToUnicode(huge, true);
+    ASSERT_EQ(frm->Tree->FocusedNode(), first);
+    ASSERT_TRUE(Rec(first)->newText == text);
+    EXPECT_TRUE(frm->New->isReadOnly());
+    EXPECT_TRUE(EditPlainText(frm->New) == text.first(kMemoShownLength)) << "the field shows the start";
+
+    frm->New->setFocus();
+    frm->New->moveCursor(QTextCursor::End);
+    QTest::keyClicks(frm->New, QStringLiteral("typed"));
+    ASSERT_TRUE(frm->Tree->EditNode(first, 2));
+    frm->Tree->EndEditNode();
+    frm->Tree->SetFocusedNode(Top(kSecond));
+    EXPECT_FALSE(frm->New->isReadOnly());
+    QTest::keyClicks(frm->New, QStringLiteral("Hola"));
+    frm->Tree->SetFocusedNode(first);
+    EXPECT_TRUE(Rec(first)->newText == text);
+    EXPECT_EQ(Rec(Top(kSecond))->newText, QStringLiteral("Hola"));
+
+    SaveAs(Path("saved.ZVlang"));
+    const QByteArray saved = ReadBytes(Path("saved.ZVlang"));
+    const QByteArray expected =
+        Langpack({kFirst, 0, 0, kSecond, 0, uint32_t(pool.size()), E}, pool + "Hola" + '\0');
+    const auto [differs, _] = std::mismatch(saved.begin(), saved.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(saved == expected) << "sizes " << saved.size() << " and " << expected.size()
+                                   << ", first difference at " << differs - saved.begin();
 }
