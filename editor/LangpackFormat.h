@@ -38,6 +38,8 @@ inline constexpr uint32_t kLangpackPoolOffsetOffset = 56;
 
 // The highest language id that the game can use.
 inline constexpr uint32_t kLastLanguageId = 254;
+// The highest base language: the game's own languages are 0 to 8.
+inline constexpr uint32_t kLastBaseLanguage = 8;
 
 static_assert(sizeof(LangpackHeader) == kLangpackHeaderSize);
 static_assert(offsetof(LangpackHeader, magic) == kLangpackMagicOffset);
@@ -136,4 +138,36 @@ inline constexpr bool InListSlots(uint32_t slot)
 inline constexpr RecordKind StockKindOf(StringId id)
 {
     return IsSlotStringId(id) && InListSlots(IdNumber(id)) ? KindGroup : KindSingle;
+}
+
+// ---- what the game files a record under ----
+//
+// The module files a record under one string or list of the game: a resource string by its
+// number (bits 8..23), a slot by its number, slot 14 by its number and sub-index. It reads
+// no sub-index outside slot 14, so ids that differ only there fill one string or list, and
+// it reads over the records that fill nothing (slots of 193 and more, slot 14 beyond its
+// last sub-list, ids of other types).
+
+inline constexpr uint32_t kFirstUnloadedSlot = 193;
+
+// The most lines that one list of the game holds.
+inline constexpr uint32_t kMaxListLines = 255;
+
+// The id under which the game files a record: the id with the sub-index cleared outside slot
+// 14; EndMarker for a record that the game reads over.
+inline constexpr StringId GameEntryOf(StringId id)
+{
+    if (IsResourceStringId(id))
+        return id & ~StringId(0xFF);
+    if (!IsSlotStringId(id) || IdNumber(id) >= kFirstUnloadedSlot)
+        return EndMarker;
+    if (IdNumber(id) == Slot14)
+        return IdSubIndex(id) <= kSlot14LastSubList ? id : EndMarker;
+    return id & ~StringId(0xFF);
+}
+
+// Whether the game files the record's lines into a list (a single there is a list of one).
+inline constexpr bool IsGameList(StringId id)
+{
+    return GameEntryOf(id) != EndMarker && IsSlotStringId(id) && InListSlots(IdNumber(id));
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -55,6 +56,7 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
     damage.nameUnterminated = h.name.size() == kLangpackNameSize;
     h.poolOffset = LoadU32(bytes + kLangpackPoolOffsetOffset);
     damage.languageIdOutOfRange = h.languageId > kLastLanguageId;
+    damage.baseLanguageOutOfRange = h.baseLanguage > kLastBaseLanguage;
     damage.poolInHeader = h.poolOffset < kLangpackHeaderSize;
     damage.poolPastEnd = h.poolOffset > size;
     // A pool outside its place holds no strings, and no record is taken from such a file.
@@ -80,14 +82,56 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
         }
     };
 
+    // The records kept so far by id, the first id kept for each string or list of the game,
+    // and the lines that the game's lists get.
+    std::unordered_map<uint32_t, std::size_t> keptAt;
+    std::unordered_map<uint32_t, uint32_t> firstIdOfEntry;
+    std::unordered_map<uint32_t, std::size_t> listLines;
+    // Takes a record that names a string (or is an empty group) as the game takes it.
+    auto keep = [&](LangpackRecordView &&rec) {
+        const uint32_t entry = GameEntryOf(rec.id);
+        if (IdType(rec.id) == SlotStringId && IdNumber(rec.id) == Slot14 && IdSubIndex(rec.id) > kSlot14LastSubList)
+            ++damage.subListsOutOfRange;
+        if (entry != EndMarker) {
+            const auto [first, isFirst] = firstIdOfEntry.emplace(entry, rec.id);
+            if (!isFirst && first->second != rec.id)
+                ++damage.sharedEntries;
+        }
+        if (IsGameList(rec.id))
+            listLines[entry] += std::size_t(
+                std::count_if(rec.values.begin(), rec.values.end(), [](const LangpackValueView &v) { return v.has_value(); }));
+        const auto [at, fresh] = keptAt.emplace(rec.id, out.records.size());
+        if (fresh) {
+            out.records.push_back(std::move(rec));
+            return;
+        }
+        // The same id again: a list gets the lines of every record in turn, anything else
+        // the last record.
+        ++damage.repeatedIds;
+        LangpackRecordView &earlier = out.records[at->second];
+        if (IsGameList(rec.id)) {
+            earlier.kind = KindGroup;
+            earlier.values.insert(earlier.values.end(), rec.values.begin(), rec.values.end());
+        } else {
+            earlier = std::move(rec);
+        }
+    };
+    auto finish = [&] {
+        for (const auto &[entry, lines] : listLines)
+            if (lines > kMaxListLines)
+                ++damage.listsOverfull;
+    };
+
     WordReader in(bytes, size, kLangpackHeaderSize);
     std::size_t complete = 0;   // records read to their end, kept or not
     for (;;) {
         LangpackRecordView rec;
         if (!in.read(rec.id))
             break;
-        if (rec.id == EndMarker)
+        if (rec.id == EndMarker) {
+            finish();
             return out;
+        }
         if (!in.read(rec.kind))
             break;
         uint32_t v = 0;
@@ -112,14 +156,17 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
         }
         ++complete;
         count(rec);
+        if (rec.kind != KindSingle && rec.kind != KindGroup)
+            ++damage.kindsOther;
         // A record that names no string leaves the base language's in place; a group
         // without values is an empty list.
         const bool namesAString = std::any_of(rec.values.begin(), rec.values.end(),
                                               [](const LangpackValueView &value) { return value.has_value(); });
         if (poolInPlace && (namesAString || (!rec.isSingle() && rec.values.empty())))
-            out.records.push_back(std::move(rec));
+            keep(std::move(rec));
     }
     damage.indexCut = true;
     damage.recordsBeforeCut = complete;
+    finish();
     return out;
 }

@@ -9,7 +9,7 @@
 //  - fewer than 60 bytes, or a magic other than "ZVLA" + 0x0000474E (bytes 4..7 exactly
 //    'N', 'G', 0, 0): not recognised. `recognised` is false, nothing else is filled in;
 //    the caller refuses the file with "Unknown file structure." as for any bad magic.
-//  - a language id above 254: passed on as found (the game cannot use such a langpack).
+//  - a language id above 254: passed on as found (the game refuses such a langpack).
 //  - the 32-byte name field without a 0 byte: the name is all 32 bytes of the field.
 //  - poolOffset inside the header (below 60) or beyond the end of the file: the game loads
 //    nothing from such a file, so the pool holds no strings and no record is kept, not
@@ -27,10 +27,17 @@
 //  - the index reaches the end of the file before its EndMarker (also inside a record or
 //    inside a group's list of values): the walk stops; the result holds every record
 //    that was complete. A record cut off part-way is left out, as the game leaves it out.
-//  - any other kind than 0 is a group (kind 0 is a single); the kind is kept as found.
-//  - the same id twice, ids in any order, groups without values, values that begin inside
-//    a string, a pool that overlaps the index: passed on as found, and not counted as
-//    damage.
+//  - any other kind than 0 is a group (kind 0 is a single), as the module reads it too; the
+//    kind is kept as found, and a kind other than 0 or 1 is counted.
+//  - the same id twice: read as the game reads it, and counted. The records of an id that
+//    the game files into a list become one group with the lines of each record in file
+//    order; of any other id the later record takes the place of the earlier one.
+//  - ids that differ but that the game files under one string or list (the sub-index
+//    outside slot 14, see GameEntryOf): passed on as separate records, and counted.
+//  - a base language above 8, a list that gets more than 255 lines from the records the
+//    game files into it, a slot-14 id with a sub-index above 14: passed on, and counted.
+//  - ids in any order, groups without values, values that begin inside a string, a pool
+//    that overlaps the index: passed on as found, and not counted as damage.
 //
 // Strings are returned as views into the caller's buffer (game bytes, not converted),
 // so the buffer has to outlive the result. No string is copied, which keeps a hostile
@@ -74,6 +81,12 @@ struct LangpackDamage {
     bool nameUnterminated = false;        // the name field holds no 0 byte
     bool poolInHeader = false;            // poolOffset lies inside the 60-byte header
     bool poolPastEnd = false;             // poolOffset lies beyond the end of the file
+    bool baseLanguageOutOfRange = false;  // the base language lies above 8
+    std::size_t kindsOther = 0;           // records of a kind other than 0 or 1
+    std::size_t repeatedIds = 0;          // records kept whose id an earlier kept record has
+    std::size_t sharedEntries = 0;        // records kept that the game files with another id's
+    std::size_t listsOverfull = 0;        // lists of the game that get more than 255 lines
+    std::size_t subListsOutOfRange = 0;   // records kept at slot 14 with a sub-index above 14
 
     // The pool lies inside the header or past the end: no string, no record is taken.
     bool poolOutOfPlace() const { return poolInHeader || poolPastEnd; }
@@ -81,14 +94,15 @@ struct LangpackDamage {
     bool any() const
     {
         return valuesOutside || valuesUnterminated || singlesWithEndMarker || indexCut || languageIdOutOfRange ||
-               nameUnterminated || poolInHeader || poolPastEnd;
+               nameUnterminated || poolInHeader || poolPastEnd || baseLanguageOutOfRange || kindsOther ||
+               repeatedIds || sharedEntries || listsOverfull || subListsOutOfRange;
     }
 };
 
 struct LangpackContent {
     bool recognised = false;  // false: too short or wrong magic ("Unknown file structure.")
     LangpackHeaderView header;
-    std::vector<LangpackRecordView> records;  // in file order
+    std::vector<LangpackRecordView> records;  // in file order, each id once
     LangpackDamage damage;
 };
 

@@ -8,6 +8,7 @@
 
 #include "LangpackFormat.h"
 #include "LangpackReader.h"
+#include "LangpackWriter.h"
 #include "PoolTexts.h"
 #include "TopLevelIndex.h"
 #include "Zvcharset.h"
@@ -38,8 +39,10 @@ std::vector<QString> ValueTexts(const std::vector<LangpackRecordView> &records)
 
 // The warning after a damaged langpack was loaded: the file, one line for each kind of
 // damage found (in the order of the file), what the game makes of rows left unchecked, and
-// that the rest was loaded. `keptId` is what the ID field holds of the file's language id.
-QString DamageWarning(const QString &fileName, const LangpackContent &content, std::size_t fileSize, double keptId)
+// that the rest was loaded. `keptId` is what the ID field holds of the file's language id,
+// `keptBase` the base language the field shows.
+QString DamageWarning(const QString &fileName, const LangpackContent &content, std::size_t fileSize, double keptId,
+                      const QString &keptBase)
 {
     const LangpackDamage &d = content.damage;
     const LangpackHeaderView &header = content.header;
@@ -50,6 +53,12 @@ QString DamageWarning(const QString &fileName, const LangpackContent &content, s
                      .arg(header.languageId)
                      .arg(kLastLanguageId)
                      .arg(keptId);
+    if (d.baseLanguageOutOfRange)
+        lines << QStringLiteral("The base language %1 lies outside 0 to %2, so the game refuses the langpack with a "
+                                "message; the base language field holds %3.")
+                     .arg(header.baseLanguage)
+                     .arg(kLastBaseLanguage)
+                     .arg(keptBase);
     if (d.nameUnterminated)
         lines << QStringLiteral("The name field has no terminating 0.");
     const QString nothingTaken = QStringLiteral(": no row is checked, and the game takes nothing from the file.");
@@ -83,6 +92,29 @@ QString DamageWarning(const QString &fileName, const LangpackContent &content, s
          "out, in the game too.",
          "The record index ends before its end marker, after %1 complete records; what follows them is left "
          "out, in the game too."},
+        {d.kindsOther != 0, d.kindsOther,
+         "%1 record has a kind other than 0 or 1; it is read as a group, in the game too.",
+         "%1 records have a kind other than 0 or 1; they are read as groups, in the game too."},
+        {d.repeatedIds != 0, d.repeatedIds,
+         "%1 record repeats the id of an earlier one; as in the game, a list gets the lines of both, and "
+         "anything else the later record.",
+         "%1 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and "
+         "anything else the last record."},
+        {d.sharedEntries != 0, d.sharedEntries,
+         "%1 record fills the same string or list in the game as a record of another id (the game reads no "
+         "sub-index outside slot 14): the game joins such lists and takes the last such string in the file, "
+         "and a save refuses them while more than one is checked.",
+         "%1 records fill the same string or list in the game as a record of another id (the game reads no "
+         "sub-index outside slot 14): the game joins such lists and takes the last such string in the file, "
+         "and a save refuses them while more than one is checked."},
+        {d.listsOverfull != 0, d.listsOverfull,
+         "%1 list gets more than 255 lines; the game shows its first 255, and a save refuses more.",
+         "%1 lists get more than 255 lines; the game shows the first 255 of each, and a save refuses more."},
+        {d.subListsOutOfRange != 0, d.subListsOutOfRange,
+         "%1 record of slot 14 has a sub-list index above 14; the game reads it over, and a save refuses it "
+         "while it is checked.",
+         "%1 records of slot 14 have a sub-list index above 14; the game reads them over, and a save refuses "
+         "them while they are checked."},
     };
     for (const auto &line : counted)
         if (line.found)
@@ -110,7 +142,10 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     }
 
     const LangpackHeaderView &header = content.header;
-    Nameed->setText(GameText(header.name));
+    // A line break of the name is one byte of the field but two characters (CR LF) here.
+    const QString name = GameText(header.name);
+    Nameed->setMaxLength(NameFieldMaxLength(name));
+    Nameed->setText(name);
     SetLanguageId(double(header.languageId));
     MarkUnchanged();
 
@@ -181,6 +216,8 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     ShowFocusedNode();
 
     if (content.damage.any())
-        MessageBoxW(nullptr, DamageWarning(fileName, content, std::size_t(bytes.size()), IDed->Value()),
+        MessageBoxW(nullptr,
+                    DamageWarning(fileName, content, std::size_t(bytes.size()), IDed->Value(),
+                                  BaseLangCb->currentText()),
                     QStringLiteral("Warning"), MB_OK | MB_ICONWARNING);
 }

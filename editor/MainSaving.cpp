@@ -1,9 +1,11 @@
 // The Save command and the writing of the checked records as a langpack.
 //
 // A save never leaves a damaged file behind: the bytes are built in memory first, a
-// document that would break a rule of the format (a list of more than 255 lines, a
-// slot-14 sub-index above 14) is refused with a message naming the record, and the file
-// is written beside its target and takes its place only once it is complete.
+// document that the game would read otherwise than it is shown (a list of more than 255
+// lines, a slot-14 sub-index above 14, two records that the game files as one, more than the
+// game loads) is refused with a message naming the records, and the file is written beside
+// its target and takes its place only once it is complete. A save that wrote characters the
+// game cannot show then says where they are.
 #include "Main.h"
 
 #include "FileDialog.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -66,6 +69,29 @@ void ShowRefusal(const QString &reason)
                 QStringLiteral("Error!"), MB_OK | MB_ICONWARNING);
 }
 
+// After a save that wrote characters the game cannot show (as the byte 0x7F): where they are.
+void ShowUnshowableNotice(const LangpackBuildResult &built)
+{
+    constexpr std::size_t kIdsNamed = 5;
+    QStringList lines{QStringLiteral("The game cannot show some of the characters saved: each was written as the "
+                                     "byte 0x7F, an invisible character when the file is opened again.")};
+    if (built.unshowableName)
+        lines << QStringLiteral("In the name.");
+    if (built.unshowableRows) {
+        QStringList ids;
+        for (std::size_t i = 0; i < std::min(built.unshowableIds.size(), kIdsNamed); ++i)
+            ids << QStringLiteral("%1").arg(built.unshowableIds[i], 8, 16, QLatin1Char('0')).toUpper();
+        const QString more = built.unshowableIds.size() > kIdsNamed ? QStringLiteral(" and more") : QString();
+        const QString named = ids.join(QStringLiteral(", "));
+        lines << (built.unshowableRows == 1
+                      ? QStringLiteral("In 1 row, of the record %1.").arg(named)
+                      : QStringLiteral("In %1 rows, of the records %2%3.")
+                            .arg(QString::number(built.unshowableRows), named, more));
+    }
+    lines << QStringLiteral("The langpack was saved.");
+    MessageBoxW(nullptr, lines.join(QLatin1Char('\n')), QStringLiteral("Warning"), MB_OK | MB_ICONWARNING);
+}
+
 // The folder part of a path, up to and including its last separator, and the rest.
 qsizetype LastSeparator(const QString &path)
 {
@@ -115,4 +141,6 @@ void TZvLngFrm::SaveLangpack(const QString &fileName)
     }
     SaveLangpackFile(fileName, built.bytes);
     MarkUnchanged();
+    if (built.unshowableName || built.unshowableRows)
+        ShowUnshowableNotice(built);
 }

@@ -5,6 +5,7 @@
 #include "About.h"
 #include "FileDialog.h"
 #include "LangpackFormat.h"
+#include "LangpackWriter.h"
 #include "Makedef_3_6_31_0.h"
 #include "Program.h"
 #include "ProgramFolder.h"
@@ -406,6 +407,12 @@ void TZvLngFrm::BindEvents()
     IDed->OnExit = [this](TJvSpinEdit *sender) { IDedExit(sender); };
     // Only the user's edits: a name set from code (New, loading) changes nothing.
     connect(Nameed, &QLineEdit::textEdited, this, AsHandler([this] { NameedChange(Nameed); }));
+    // The name holds at most 31 bytes of the file, a line break (CR LF here) counting once.
+    // A new limit puts the cursor at the end, so it is set only when it changes.
+    connect(Nameed, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (const int limit = NameFieldMaxLength(text); limit != Nameed->maxLength())
+            Nameed->setMaxLength(limit);
+    });
     // editing
     auto *newEvents = new TMemoEvents(New);
     newEvents->OnKeyPress = [this](QObject *sender, QChar &key) { NewKeyPress(sender, key); };

@@ -139,6 +139,30 @@ QByteArray UnicodeToGame(const QString &input, bool convertLineBreaks)
     return result;
 }
 
+namespace {
+
+QStringView UpToNul(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.first(nul);
+}
+
+} // namespace
+
+qsizetype GameLength(QStringView text)
+{
+    const QStringView converted = UpToNul(text);
+    return converted.size() - converted.count(kCrLf);
+}
+
+bool GameShowsAll(QStringView text)
+{
+    for (const QChar c : UpToNul(text))
+        if (c.unicode() != kGameDefaultChar && UnicodeToGameChar(c.unicode()) == kGameDefaultChar)
+            return false;
+    return true;
+}
+
 QByteArray GameUpperCase(QByteArrayView text)
 {
     QByteArray result(text.size(), Qt::Uninitialized);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -25,6 +26,14 @@ QString GameToUnicode(QByteArrayView text, bool convertLineBreaks);
 // With convertLineBreaks every CR LF first becomes LF (a lone CR or LF stays); then one
 // byte per code unit through UnicodeToGameChar, up to the first U+0000.
 QByteArray UnicodeToGame(const QString &text, bool convertLineBreaks);
+
+// The number of bytes UnicodeToGame(text, true) gives, without converting: one per code
+// unit up to the first U+0000, a CR LF counting once.
+qsizetype GameLength(QStringView text);
+
+// Whether the game shows every character of the text up to its first U+0000: false when one
+// of them becomes kGameDefaultChar without being U+007F itself.
+bool GameShowsAll(QStringView text);
 
 // The text with every byte replaced by its upper-case form; the length stays, 0 bytes
 // included.

@@ -16,7 +16,7 @@ enum : uint32_t {
   NameSize = 32,
   PoolOffsetOffset = 56,
   EndMarker = 0xFFFFFFFF,
-  KindGroup = 1,
+  KindSingle = 0,  // every other kind is read as a group
   ResourceStringType = 1,
   SlotStringType = 2,
 };

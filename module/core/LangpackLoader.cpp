@@ -39,8 +39,10 @@ class RecordWalk {
     while (Next(id) && id != EndMarker) {
       uint32_t kind, first;
       if (!Next(kind) || !Next(first)) return;
-      // Only a group whose first value is not the EndMarker carries further values.
-      const bool more = kind == KindGroup && first != EndMarker;
+      // Any kind but 0 is a group, as the editor reads it, so that a record of another kind
+      // still ends at its EndMarker and the records behind it are read as the editor shows
+      // them. Only a group whose first value is not the EndMarker carries further values.
+      const bool more = kind != KindSingle && first != EndMarker;
       const uint32_t type = id >> 24;
       const uint32_t number = (id >> 8) & 0xFFFF;
       if (type == SlotStringType && IsListSlot(number)) {
@@ -116,8 +118,7 @@ class RecordWalk {
       // Lines beyond 255 are dropped so that the list keeps its closing NULL.
       if (*entry != nullptr && *count < StringListSize - 1) (*entry)[(*count)++] = LoadedPool + offset;
     };
-    // Any kind but a single stands for a group here, as the editor reads it.
-    if (kind != 0 && first == EndMarker) EnsureList(*entry);
+    if (kind != KindSingle && first == EndMarker) EnsureList(*entry);
     if (IsString(first)) append(first);
     if (!more) return true;
     uint32_t value;

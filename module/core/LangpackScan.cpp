@@ -76,7 +76,7 @@ class Scan {
     }
     const uint32_t languageId = ReadU32(header_ + LanguageIdOffset);
     const uint32_t baseLanguage = ReadU32(header_ + BaseLanguageOffset);
-    if (languageId >= LanguageTableSize) {
+    if (languageId > LastLanguageId) {
       ShowError("Language id out of range in language file:\n%s", entry_);
       return;
     }

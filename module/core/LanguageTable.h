@@ -19,6 +19,9 @@ struct LanguageRecord {
 
 enum : uint32_t {
   LanguageTableSize = 256,
+  // The highest id that the game's language choice accepts: a langpack with a higher id
+  // could be listed but never chosen, so the scan refuses it.
+  LastLanguageId = 254,
   BuiltinLanguageCount = 9,
   // The language code of every langpack language.
   CustomLanguageCode = 0x5A4B,

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,7 +19,7 @@ constexpr uint32_t E = 0xFFFFFFFF;
 struct Fixture {
     std::string bytes;
 
-    static Fixture Make(std::initializer_list<uint32_t> index, const std::string &pool,
+    static Fixture Make(const std::vector<uint32_t> &index, const std::string &pool,
                         const std::string &name = "Lang1", int64_t poolOffset = -1)
     {
         Fixture f;
@@ -67,15 +68,18 @@ std::string Summary(const LangpackContent &c)
     return s;
 }
 
-// The damage as one line of text, each kind found in the order of the file: "id",
+// The damage as one line of text, each kind found in the order of the file: "id", "base",
 // "name", "pool in header", "pool", "end-marker singles N", "outside N", "unterminated N",
-// "cut after N"; empty for a sound file.
+// "cut after N", "kinds N", "repeated N", "shared N", "overfull N", "sub-lists N"; empty for
+// a sound file.
 std::string Damage(const LangpackContent &c)
 {
     const LangpackDamage &d = c.damage;
     std::vector<std::string> parts;
     if (d.languageIdOutOfRange)
         parts.push_back("id");
+    if (d.baseLanguageOutOfRange)
+        parts.push_back("base");
     if (d.nameUnterminated)
         parts.push_back("name");
     if (d.poolInHeader)
@@ -92,6 +96,13 @@ std::string Damage(const LangpackContent &c)
         parts.push_back("cut after " + std::to_string(d.recordsBeforeCut));
     else if (d.recordsBeforeCut)
         parts.push_back("records counted without a cut");
+    const std::pair<const char *, std::size_t> counted[] = {
+        {"kinds", d.kindsOther},          {"repeated", d.repeatedIds},       {"shared", d.sharedEntries},
+        {"overfull", d.listsOverfull}, {"sub-lists", d.subListsOutOfRange},
+    };
+    for (const auto &[name, n] : counted)
+        if (n)
+            parts.push_back(name + (" " + std::to_string(n)));
     std::string s;
     for (const std::string &part : parts)
         s += (s.empty() ? "" : ", ") + part;
@@ -121,11 +132,38 @@ std::vector<Case> Cases()
         {"any game version", Fixture::Make({E}, "").set(8, 9).set(12, 1).bytes, true, "", ""},
         {"shorter than the header", Fixture::Make({E}, "").cut(59).bytes, false, "", ""},
         {"header alone", Fixture::Make({E}, "").cut(60).bytes, true, "", "pool, cut after 0"},
-        {"kind 2 is a group", Fixture::Make({0x02000600, 2, 0, 2, E, E}, ab).bytes, true, "02000600:2[a|b]", ""},
+        {"kind 2 is a group", Fixture::Make({0x02000600, 2, 0, 2, E, E}, ab).bytes, true, "02000600:2[a|b]", "kinds 1"},
         {"a group without lines", Fixture::Make({0x02000500, 1, E, 0x01000000, 0, 0, E}, abc).bytes, true,
          "02000500:1[] 01000000:0[abc]", ""},
-        {"the same id twice", Fixture::Make({0x01000100, 0, 0, 0x01000100, 0, 2, E}, ab).bytes, true,
-         "01000100:0[a] 01000100:0[b]", ""},
+        // The same id again, read as the game reads it: a list gets the lines of each record
+        // (a single there is a line), anything else the last record that names a string.
+        {"the same id twice: the later record", Fixture::Make({0x01000100, 0, 0, 0x01000100, 0, 2, E}, ab).bytes,
+         true, "01000100:0[b]", "repeated 1"},
+        {"the same group twice at a single slot: the later group",
+         Fixture::Make({0x02001000, 1, 0, 2, E, 0x02001000, 1, 2, E, 0x02001000, 0, E, E}, ab).bytes, true,
+         "02001000:1[b]", "end-marker singles 1, repeated 1"},
+        {"the same list id three times: one list",
+         Fixture::Make({0x02000500, 1, 0, E, 0x01000000, 0, 0, 0x02000500, 0, 2, 0x02000500, 1, E, 0x02000500, 1,
+                        100, 0, E, E},
+                       ab)
+             .bytes,
+         true, "02000500:1[a|b|-|a] 01000000:0[a]", "outside 1, repeated 3"},
+        {"ids that the game files as one", 
+         Fixture::Make({0x02001001, 0, 0, 0x02001000, 0, 2, 0x01000201, 0, 0, 0x01000200, 1, 2, E, 0x02000501, 1,
+                        0, E, 0x02000500, 0, 2, 0x02000E01, 1, 0, E, 0x02000E02, 1, 2, E, E},
+                       ab)
+             .bytes,
+         true,
+         "02001001:0[a] 02001000:0[b] 01000201:0[a] 01000200:1[b] 02000501:1[a] 02000500:0[b] 02000E01:1[a] "
+         "02000E02:1[b]",
+         "shared 3"},
+        {"ids that the game reads over are no entry",
+         Fixture::Make({0x0200C100, 0, 0, 0x0200C101, 0, 2, 0x03000000, 0, 0, 0x03000001, 0, 2, E}, ab).bytes,
+         true, "0200C100:0[a] 0200C101:0[b] 03000000:0[a] 03000001:0[b]", ""},
+        {"slot 14 beyond its last sub-list", Fixture::Make({0x02000E0F, 1, 0, E, 0x02000EFF, 0, 2, E}, ab).bytes,
+         true, "02000E0F:1[a] 02000EFF:0[b]", "sub-lists 2"},
+        {"base language 9 is beyond the game's", Fixture::Make({E}, "").set(20, 9).bytes, true, "", "base"},
+        {"base language 8 is the last", Fixture::Make({E}, "").set(20, 8).bytes, true, "", ""},
         {"descending ids kept in file order", Fixture::Make({0x02001000, 0, 0, 0x01000000, 0, 2, E}, ab).bytes, true,
          "02001000:0[a] 01000000:0[b]", ""},
         {"a value inside a string is its tail, the empty string at a NUL is one",
@@ -190,6 +228,49 @@ TEST(LangpackReader, FixtureTable)
     }
 }
 
+// A list of the game holds 255 lines: what the records that the game files into one list
+// bring to it beyond that is counted, once per list.
+TEST(LangpackReader, ListsOfMoreThan255LinesAreCounted)
+{
+    const std::string ab("a\0b\0", 4);
+    // A record of the id with n values naming "a" (and one naming no string, if asked).
+    auto record = [](uint32_t id, std::size_t n, bool unnamed = false) {
+        std::vector<uint32_t> words{id, 1};
+        words.insert(words.end(), n, 0);
+        if (unnamed)
+            words.push_back(100);
+        words.push_back(E);
+        return words;
+    };
+    auto join = [](std::initializer_list<std::vector<uint32_t>> records) {
+        std::vector<uint32_t> words;
+        for (const auto &r : records)
+            words.insert(words.end(), r.begin(), r.end());
+        words.push_back(E);
+        return words;
+    };
+    const struct {
+        const char *what;
+        std::vector<uint32_t> index;
+        std::string damage;
+    } cases[] = {
+        {"255 lines", join({record(0x02000500, 255)}), ""},
+        {"256 lines", join({record(0x02000500, 256)}), "overfull 1"},
+        {"255 lines and a value naming no string", join({record(0x02000500, 255, true)}), "outside 1"},
+        {"two records of one id", join({record(0x02000500, 200), record(0x02000500, 56)}), "repeated 1, overfull 1"},
+        {"two ids of one list", join({record(0x0200B800, 255), {0x0200B801, 0, 2}}), "shared 1, overfull 1"},
+        {"two lists over", join({record(0x02000500, 256), record(0x02000600, 300)}), "overfull 2"},
+        {"sub-lists of slot 14 are lists of their own", join({record(0x02000E01, 255), record(0x02000E02, 255)}),
+         ""},
+        {"a single-string slot holds no list", join({record(0x02001000, 300)}), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Fixture::Make(c.index, ab).bytes;
+        EXPECT_EQ(Damage(ParseLangpack(bytes.data(), bytes.size())), c.damage);
+    }
+}
+
 TEST(LangpackReader, HeaderFields)
 {
     const std::string bytes = Fixture::Make({E}, "", "Lang1").bytes;
@@ -230,7 +311,7 @@ TEST(LangpackReader, SeedCorpus)
         {"empty.ZVlang", true, 0, ""},
         {"single.ZVlang", true, 1, ""},
         {"group.ZVlang", true, 1, ""},
-        {"mixed.ZVlang", true, 6, "name, end-marker singles 1"},
+        {"mixed.ZVlang", true, 5, "name, end-marker singles 1, kinds 1, repeated 1"},
         {"truncated.ZVlang", true, 0, "pool, cut after 0"},
         {"badmagic.ZVlang", false, 0, ""},
     };

@@ -121,14 +121,23 @@ TEST(LangpackWriter, RefusesWhatTheGameCannotHold)
         {{Group(0x02000E0E, {"a"})}, ""},
         {{Group(0x02000E0F, {"a"})}, "Group 02000E0F has sub-index 15; slot 14 holds only the sub-lists 0 to 14."},
         {{Single(0x02000EFF, "a")}, "String 02000EFF has sub-index 255; slot 14 holds only the sub-lists 0 to 14."},
-        {{Group(0x02000500, QStringList(200, "x")), Group(0x02000501, QStringList(55, "x"))}, ""},
-        {{Group(0x02000500, QStringList(200, "x")), Group(0x02000501, QStringList(56, "x"))},
-         "Group 02000501 brings the list of slot 5 to 256 lines in the game; a list can hold at most 255."},
-        {{Group(0x0200B800, lines255), Single(0x0200B801, "x")},
-         "String 0200B801 brings the list of slot 184 to 256 lines in the game; a list can hold at most 255."},
-        // Sub-lists of slot 14 are lists of their own; single-string slots hold no list.
+        // Records that the game files as one string or list, whatever their lines.
+        {{Group(0x02000500, {"x"}), Group(0x02000501, {"x"})},
+         "Group 02000500 and Group 02000501 fill one list in the game, that of slot 5: the game reads no sub-index "
+         "outside slot 14. Keep only one of them checked."},
+        {{Group(0x0200B800, {}), Single(0x0200B801, "x")},
+         "Group 0200B800 and String 0200B801 fill one list in the game, that of slot 184: the game reads no "
+         "sub-index outside slot 14. Keep only one of them checked."},
+        {{Single(0x02001400, "x"), Single(0x02001401, "y")},
+         "String 02001400 and String 02001401 fill one string in the game, that of slot 20: the game reads no "
+         "sub-index outside slot 14. Keep only one of them checked."},
+        {{Single(0x01000200, "x"), Group(0x010002FF, {})},
+         "String 01000200 and Group 010002FF fill one string in the game, resource string 2: the game reads no "
+         "sub-index in a resource string's id. Keep only one of them checked."},
+        // Sub-lists of slot 14 are lists of their own; records the game reads over fill nothing.
         {{Group(0x02000E01, lines255), Group(0x02000E02, lines255)}, ""},
-        {{Group(0x02001000, lines255), Group(0x02001001, lines255)}, ""},
+        {{Single(0x0200C100, "x"), Single(0x0200C101, "y"), Single(0x03000000, "x"), Single(0x03000001, "y")}, ""},
+        {{Single(0x01000200, "x"), Single(0x01000300, "y"), Single(0x02000200, "x")}, ""},
         {{Single(E, "a")}, "String FFFFFFFF cannot be saved: that id marks the end of the record index."},
     };
     for (const auto &c : cases) {
@@ -138,6 +147,35 @@ TEST(LangpackWriter, RefusesWhatTheGameCannotHold)
         EXPECT_EQ(r.ok, r.error.isEmpty());
         EXPECT_EQ(r.bytes.isEmpty(), !r.ok);
     }
+}
+
+// The largest file that a save writes is counted from the texts before anything is built:
+// a line break (CR LF) is one byte, a text ends at a U+0000.
+TEST(LangpackWriter, RefusesAFileLargerThanTheLimit)
+{
+    const std::vector<LangpackSaveRecord> records = {
+        Single(0x01000000, QStringLiteral("a\r\nb\r\r\nc")),
+        Group(0x02000500, {QStringLiteral("x"), QString(), QString(QStringLiteral("cut\0here"))}),
+        Single(0x02001000, QString::fromUtf8("Ж\u20AC")),
+    };
+    const QByteArray file = Build(records);
+    ASSERT_EQ(file.size(), 60 + 4 * (3 + 6 + 3 + 1) + 7 + 2 + 1 + 4 + 3);
+    for (const uint64_t limit : {uint64_t(file.size()), uint64_t(file.size()) + 1})
+        EXPECT_TRUE(BuildLangpack({100, 7, "Lang1"}, records, limit).ok) << limit;
+    const LangpackBuildResult over = BuildLangpack({100, 7, "Lang1"}, records, uint64_t(file.size()) - 1);
+    EXPECT_FALSE(over.ok);
+    EXPECT_TRUE(over.bytes.isEmpty());
+
+    // 66,000 records naming three strings of 64 KB: 4.3 GB, which the 32-bit offsets of a
+    // file cannot even address. Refused by the count alone.
+    const QString shared[] = {QString(65535, u'a'), QString(65535, u'b'), QString(65535, u'c')};
+    std::vector<LangpackSaveRecord> huge;
+    for (uint32_t i = 0; i < 66000; ++i)
+        huge.push_back(Single(0x03000000 + i, shared[i % 3]));
+    const LangpackBuildResult refused = BuildLangpack({100, 7, "Lang1"}, huge);
+    EXPECT_EQ(refused.error.toStdString(),
+              "The checked texts make the langpack larger than 256 MB, the most that the game is sure to load.");
+    EXPECT_TRUE(refused.bytes.isEmpty());
 }
 
 TEST(LangpackWriter, ReadBackGivesTheSavedRecords)

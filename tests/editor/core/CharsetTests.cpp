@@ -167,8 +167,23 @@ TEST(Zvcharset, UnicodeToGame)
         {u"\u0416\u2019\u263A"_qs, false, "\x83'\x01"},
         {u"\u00A2\u00A3"_qs, false, "\x7F\xA3"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(UnicodeToGame(c.in, c.lineBreaks), c.out) << c.in.toStdString();
+        if (c.lineBreaks)
+            EXPECT_EQ(GameLength(c.in), c.out.size()) << "counted without converting: " << c.in.toStdString();
+    }
+}
+
+// The characters that the game shows: those the conversion does not turn into 0x7F, and
+// U+007F itself.
+TEST(Zvcharset, WhatTheGameShows)
+{
+    for (const QString &shown : {QString(), u"abc \u007F"_qs, u"\u00E9\u00DF\u00A0\u00A3\u0416\u2019\u263A\u263B"_qs,
+                                 QString::fromUtf16(u"a\0\u20AC", 3)})
+        EXPECT_TRUE(GameShowsAll(shown)) << shown.toStdString();
+    for (const QString &notShown : {u"\u201E\u201C"_qs, u"\u2026"_qs, u"\u20AC"_qs, u"\u2302"_qs, u"\u2665"_qs,
+                                    u"\u03B1"_qs, u"\u00A7"_qs, u"\u0178"_qs, u"a\U0001F600"_qs})
+        EXPECT_FALSE(GameShowsAll(notShown)) << notShown.toStdString();
 }
 
 TEST(Zvcharset, ReplaceAll)

@@ -102,13 +102,17 @@ TEST_F(LoadTest, FixtureTable)
              EXPECT_EQ(frm->IDed->Value(), 3);
              EXPECT_TRUE(boxes.calls.empty()) << "a built-in id asks nothing when it is loaded";
          }},
-        {"an unknown base language: the default one, without a message", Langpack({E}, "", 100, 77), false,
+        {"a base language beyond the game's: the default one, named", Langpack({E}, "", 100, 77), false,
          [this] {
              EXPECT_EQ(frm->BaseLangCb->currentIndex(), kEnglish);
              EXPECT_EQ(Rec(Top(kText))->templateText, StockText(kText));
-         }},
+         },
+         {"The base language 77 lies outside 0 to 8, so the game refuses the langpack with a message; the base "
+          "language field holds English (7)."}},
         {"a base language id above 16 bits matches no language", Langpack({E}, "", 100, 0x10003), false,
-         [this] { EXPECT_EQ(frm->BaseLangCb->currentIndex(), kEnglish); }},
+         [this] { EXPECT_EQ(frm->BaseLangCb->currentIndex(), kEnglish); },
+         {"The base language 65539 lies outside 0 to 8, so the game refuses the langpack with a message; the base "
+          "language field holds English (7)."}},
         {"a language id beyond the game's ids: named, the field holds its highest", Langpack({E}, "", 1000), false,
          [this] { EXPECT_EQ(frm->IDed->Value(), 254); },
          {"The language id 1000 lies outside 0 to 254, so the game cannot use the langpack; the ID field holds "
@@ -165,7 +169,9 @@ TEST_F(LoadTest, FixtureTable)
              EXPECT_TRUE(Rec(group)->newText.isEmpty());
              ASSERT_EQ(Children(group).size(), 1u);
              EXPECT_EQ(Rec(Line(group, 0))->newText, "C");
-         }},
+         },
+         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
+          "else the last record."}},
         {"values naming one string share its text; a value inside it starts there",
          Langpack({kText, 0, 0, kText2, 0, 0, kGroup, 1, 0, 2, E, E}, Pool({"abcd"})), false,
          [this] {
@@ -209,19 +215,22 @@ TEST_F(LoadTest, FixtureTable)
              }
              EXPECT_FALSE(Rec(lines[0])->templateText.isEmpty()) << "templates stay";
          }},
-        {"the same id twice: the second overwrites, lines behind it keep the first's",
+        {"the same id twice, as the game reads it: a list gets the lines of both, a string the later",
          Langpack({kGroup, 1, 0, 2, 4, E, kText, 0, 6, kGroup, 1, 9, E, kText, 0, 11, E},
                   Pool({"1", "2", "3", "s1", "x", "s2"})),
          false,
          [this] {
              PVirtualNode g = Top(kGroup);
-             EXPECT_EQ(Rec(Line(g, 0))->newText, "x");
+             EXPECT_EQ(Rec(Line(g, 0))->newText, "1");
              EXPECT_EQ(Rec(Line(g, 1))->newText, "2");
              EXPECT_EQ(Rec(Line(g, 2))->newText, "3");
-             EXPECT_EQ(Line(g, 2)->CheckState, csCheckedNormal);
-             EXPECT_EQ(Line(g, 3)->CheckState, csUncheckedNormal);
+             EXPECT_EQ(Rec(Line(g, 3))->newText, "x");
+             EXPECT_EQ(Line(g, 3)->CheckState, csCheckedNormal);
+             EXPECT_EQ(Line(g, 4)->CheckState, csUncheckedNormal);
              EXPECT_EQ(Rec(Top(kText))->newText, "s2");
-         }},
+         },
+         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
+          "else the last record."}},
         {"a single at a group's id: the node becomes a single, its lines stay",
          Langpack({kGroup, 0, 0, E}, Pool({"one"})), false,
          [this] {
@@ -252,7 +261,8 @@ TEST_F(LoadTest, FixtureTable)
              EXPECT_EQ(Rec(g)->kind, uint32_t(KindGroup));
              EXPECT_EQ(Rec(Line(g, 0))->newText, "k");
              EXPECT_EQ(Line(g, 0)->CheckState, csCheckedNormal);
-         }},
+         },
+         {"1 record has a kind other than 0 or 1; it is read as a group, in the game too."}},
         {"an empty group: checked, its lines untouched", Langpack({kGroup, 1, E, E}, ""), false,
          [this] {
              PVirtualNode g = Top(kGroup);

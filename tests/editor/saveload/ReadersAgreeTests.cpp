@@ -1,15 +1,17 @@
-// One table of damaged langpacks, read by both readers: the module's loader, and the editor,
-// which opens the file and saves it again. What the player gets has to be the same either
-// way: the game's strings from the damaged file, and the game's strings from the file the
-// editor saved after opening it (it writes exactly what it shows checked).
+// One table of damaged langpacks, and of langpacks that break the format's rules, read by both
+// readers: the module, which scans the file and loads it, and the editor, which opens the
+// file and saves it again. What the player gets has to be the same either way (the editor
+// writes exactly what it shows checked), or the editor names the difference when it opens
+// the file, and refuses to save what the game would read otherwise than it is shown.
 #include "SaveLoadFixture.h"
 
-#include "LangpackLoader.h"
+#include "GameView.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace gameview;
 
 namespace {
 
@@ -23,62 +25,22 @@ constexpr uint32_t kIgnored = 0x03000000;  // an id of a type the game has no st
 // "abc" and its 0 as one index word: an index can hold the pool of a file that it cuts.
 constexpr uint32_t kAbcWord = 0x00636261;
 
-std::string Line(char *const *list)
+// A langpack whose index is given as a whole.
+QByteArray LangpackOf(const std::vector<uint32_t> &index, const QByteArray &pool)
 {
-    std::string out = "[";
-    for (char *const *p = list; *p; ++p)
-        out += (p == list ? "" : "|") + std::string(*p);
-    return out + "]";
-}
-
-// What the module serves the game for an id after a load: "base" when the base language
-// answers, "text" in quotes for a string, "[a|b]" for a list.
-std::string Served(uint32_t id)
-{
-    const uint32_t number = id >> 8 & 0xFFFF;
-    const char *text = nullptr;
-    if (id >> 24 == 1) {
-        text = LoadedResourceString(number);
-    } else if (id >> 24 == 2 && number == 14) {
-        char **list = (id & 0xFF) < Slot14SubListCount ? Slot14SubLists[id & 0xFF] : nullptr;
-        return list ? Line(list) : "base";
-    } else if (id >> 24 == 2 && number < SlotCount) {
-        if ((number >= 5 && number <= 15) || (number >= 184 && number <= 192))
-            return SlotOverrides[number] ? Line(static_cast<char **>(SlotOverrides[number])) : "base";
-        text = static_cast<const char *>(SlotOverrides[number]);
-    }
-    return text ? '"' + std::string(text) + '"' : "base";
-}
-
-// Everything that a load put into the tables, one entry after the other.
-std::string Tables()
-{
-    std::string out;
-    for (uint32_t r = 0; r <= 0xFFFF; ++r)
-        if (LoadedResourceString(r))
-            out += "r" + std::to_string(r) + "=" + Served(0x01000000 | r << 8) + " ";
-    for (uint32_t slot = 0; slot < SlotCount; ++slot)
-        if (SlotOverrides[slot])
-            out += "s" + std::to_string(slot) + "=" + Served(0x02000000 | slot << 8) + " ";
-    for (uint32_t k = 0; k < Slot14SubListCount; ++k)
-        if (Slot14SubLists[k])
-            out += "14." + std::to_string(k) + "=" + Line(Slot14SubLists[k]) + " ";
-    return out;
-}
-
-void ModuleLoad(const QString &path)
-{
-    FreeLoadedStrings();
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    ASSERT_NE(file, nullptr);
-    LoadLangpackStream(file);
-    std::fclose(file);
+    QByteArray words;
+    for (uint32_t w : index)
+        words += Words({w});
+    return Header(100, 7, "Lang1", uint32_t(kLangpackHeaderSize + words.size())) + words + pool;
 }
 
 struct Case {
     const char *what;
     QByteArray bytes;
     std::vector<std::pair<uint32_t, const char *>> served;  // what the game gets for each record
+    QStringList warning{};        // lines of the warning at the open
+    const char *refused = nullptr; // the start of the message that refuses the save
+    bool sameView = true;         // false: the save serves otherwise, as the warning says
 };
 
 std::vector<Case> Cases()
@@ -128,6 +90,75 @@ std::vector<Case> Cases()
          {{kText, "\"\""}, {kText + 0x100, "\"\""}, {kResource, "base"}}},
         {"a string without its 0 runs to the end of the file", Langpack({kText, 0, 0, kList, 1, 2, E, E}, "open"),
          {{kText, "\"open\""}, {kList, "[en]"}}},
+
+        // -- the format's rules broken --
+        {"kinds other than 0 or 1 with values: groups, and the records behind them read alike",
+         Langpack({kList, 2, 0, 4, E, kText, 7, 8, E, kResource, 0, 12, E}, Pool({"one", "two", "txt", "r"})),
+         {{kList, "[one|two]"}, {kText, "\"txt\""}, {kResource, "\"r\""}},
+         {"2 records have a kind other than 0 or 1; they are read as groups, in the game too."}},
+        {"one id twice: a list gets the lines of both, anything else the later record",
+         Langpack({kList, 1, 0, E, kText, 0, 2, kList, 0, 4, kText, 0, 6, kResource, 1, 8, E, kResource, 1, 10, E,
+                   kList2, 0, 0, kList2, 1, 2, 4, E, E},
+                  Pool({"a", "b", "c", "d", "e", "f"})),
+         {{kList, "[a|c]"}, {kText, "\"d\""}, {kResource, "\"f\""}, {kList2, "[a|b|c]"}},
+         {"4 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
+          "else the last record."}},
+        {"ids that the game files as one string or list: taken in file order, the save refused",
+         Langpack({0x02001401, 0, 0, 0x02001400, 0, 2, kList + 1, 1, 4, E, kList, 1, 6, E, kResource + 0x7F, 0, 8,
+                   kResource, 0, 10, E},
+                  Pool({"a", "b", "c", "d", "e", "f"})),
+         {{0x02001400, "\"b\""}, {kList, "[c|d]"}, {kResource, "\"f\""}},
+         {"3 records fill the same string or list in the game as a record of another id (the game reads no "
+          "sub-index outside slot 14): the game joins such lists and takes the last such string in the file, and a "
+          "save refuses them while more than one is checked."},
+         "String 01000200 and String 0100027F fill one string in the game, resource string 2"},
+        {"a base language outside 0 to 8: the game refuses the file, the save takes the default",
+         Langpack({kText, 0, 0, E}, Pool({"t"}), 100, 9), {{kText, "\"t\""}},
+         {"The base language 9 lies outside 0 to 8, so the game refuses the langpack with a message; the base "
+          "language field holds English (7)."},
+         nullptr, false},
+        {"a language id above 254: the game refuses the file, the save takes 254",
+         Langpack({kText, 0, 0, E}, Pool({"t"}), 255), {{kText, "\"t\""}},
+         {"The language id 255 lies outside 0 to 254, so the game cannot use the langpack; the ID field holds "
+          "254."},
+         nullptr, false},
+        {"a list of more than 255 lines: the game takes 255, the save refused",
+         [] {
+             std::vector<uint32_t> index{kList, 1};
+             index.insert(index.end(), 200, 0);
+             index.insert(index.end(), {E, kList, 0, 2});
+             for (int i = 0; i < 55; ++i)
+                 index.insert(index.end(), {kList, 1, 0, E});
+             index.push_back(E);
+             return LangpackOf(index, Pool({"a", "b"}));
+         }(),
+         {},
+         {"1 list gets more than 255 lines; the game shows its first 255, and a save refuses more."},
+         "Group 02000500 has 256 checked lines; a group can hold at most 255."},
+        {"a slot-14 sub-index above 14: the game reads it over, the save refused",
+         Langpack({0x02000E0F, 1, 0, E, kText, 0, 2, E}, Pool({"s", "t"})),
+         {{0x02000E0F, "base"}, {kText, "\"t\""}},
+         {"1 record of slot 14 has a sub-list index above 14; the game reads it over, and a save refuses it while "
+          "it is checked."},
+         "Group 02000E0F has sub-index 15; slot 14 holds only the sub-lists 0 to 14."},
+
+        // -- what a save must not write --
+        {"strings past the size the game loads: the save refused, before it builds them",
+         [] {
+             // 4,200 resource strings sharing one string of 64 KB: a file of 115 KB whose
+             // strings make 275 MB.
+             std::vector<uint32_t> index;
+             for (uint32_t r = 0; r < 4200; ++r)
+                 index.insert(index.end(), {0x01000000 | r << 8, 0, 0});
+             index.push_back(E);
+             return LangpackOf(index, QByteArray(65535, 'x') + '\0');
+         }(),
+         {{0x01000000, "\"<65535 bytes"}},
+         {},
+         "The checked texts make the langpack larger than 256 MB, the most that the game is sure to load."},
+        {"a name whose line break reaches its 30th byte",
+         Langpack({E}, "", 100, 7, QByteArray(29, 'n') + "\nx"), {}},
+        {"a name whose last byte is a line break", Langpack({E}, "", 100, 7, QByteArray(30, 'n') + "\n"), {}},
     };
 }
 
@@ -142,9 +173,10 @@ protected:
 
 } // namespace
 
-TEST_F(ReadersAgreeTest, DamagedFilesServeTheGameAlikeFromTheFileAndFromTheEditorsSave)
+TEST_F(ReadersAgreeTest, TheGameGetsFromTheEditorsSaveWhatItGetsFromTheFileOrTheEditorSaysWhy)
 {
     Open();
+    const QString game = Path(QStringLiteral("game"));
     int n = 0;
     for (const Case &c : Cases()) {
         SCOPED_TRACE(c.what);
@@ -153,17 +185,33 @@ TEST_F(ReadersAgreeTest, DamagedFilesServeTheGameAlikeFromTheFileAndFromTheEdito
         WriteBytes(damaged, c.bytes);
 
         ModuleLoad(damaged);
-        const std::string fromFile = Tables();
         for (const auto &[id, want] : c.served)
-            EXPECT_EQ(Served(id), want) << std::hex << id << ": the module, from the file";
+            EXPECT_EQ(Served(id).substr(0, std::string(want).size()), want) << std::hex << id << ": from the file";
+        const std::string fromFile = View(damaged, game);
 
         boxes.calls.clear();
         frm->LoadLangpack(damaged);
+        const QStringList warning = boxes.calls.empty() ? QStringList() : boxes.calls[0].text.split(u'\n');
+        for (const QString &line : c.warning)
+            EXPECT_TRUE(warning.contains(line)) << "the warning lacks: " << line.toStdString();
+
+        boxes.calls.clear();
         frm->SaveLangpack(saved);
+        if (c.refused) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_TRUE(boxes.calls[0].text.startsWith(QLatin1String(c.refused))) << boxes.calls[0].text.toStdString();
+            EXPECT_FALSE(QFile::exists(saved));
+            continue;
+        }
         ASSERT_EQ(ReadBytes(saved).left(6), QByteArray("ZVLANG"));
+        if (!c.sameView) {
+            EXPECT_NE(View(saved, game), fromFile);
+            continue;
+        }
         ModuleLoad(saved);
         for (const auto &[id, want] : c.served)
-            EXPECT_EQ(Served(id), want) << std::hex << id << ": the module, from the editor's save";
-        EXPECT_EQ(Tables(), fromFile) << "everything the game gets";
+            EXPECT_EQ(Served(id), want) << std::hex << id << ": from the editor's save";
+        EXPECT_EQ(View(saved, game), fromFile) << "everything the game gets";
+        EXPECT_EQ(ReadBytes(saved).mid(24, 32), c.bytes.mid(24, 32).leftJustified(32, '\0', true)) << "the name";
     }
 }

@@ -135,3 +135,34 @@ TEST_F(SaveLoadTest, AHugeTranslationIsShownInPartAndSavedWhole)
     EXPECT_TRUE(saved == expected) << "sizes " << saved.size() << " and " << expected.size()
                                    << ", first difference at " << differs - saved.begin();
 }
+
+// A line break of the name is one byte of the file and two characters (CR LF) in the name
+// field: names of up to 31 bytes come back from an open and a save as they were, wherever
+// their line breaks lie.
+TEST_F(SaveLoadTest, NameBytesSurviveAnOpenAndASave)
+{
+    const QByteArray names[] = {
+        QByteArray(29, 'n') + "\nx",       // a line break at byte 30, the last character at 31
+        QByteArray(30, 'n') + "\n",        // the line break is the 31st byte
+        QByteArray(28, 'n') + "\n\n\n",    // three of them at the end
+        "\n" + QByteArray(29, 'n') + "\r", // a lone CR stays one
+        QByteArray(31, '\n'),
+        QByteArray(15, 'n') + "\r\n" + QByteArray(14, 'n'),
+    };
+    int n = 0;
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(Hex(name));
+        Open();
+        const QString path = Path(QStringLiteral("name%1.ZVlang").arg(++n));
+        WriteBytes(path, Langpack({E}, "", 100, 7, name));
+        frm->LoadLangpack(path);
+        EXPECT_TRUE(boxes.calls.empty());
+        frm->SaveLangpack(path);
+        QByteArray field = name;
+        field.resize(32, '\0');
+        EXPECT_EQ(Hex(ReadBytes(path).mid(24, 32)), Hex(field));
+        // Typing stays within the 31 bytes: the field is full.
+        QTest::keyClicks(frm->Nameed, QStringLiteral("z"));
+        EXPECT_EQ(frm->Nameed->text(), GameToUnicode(name, true));
+    }
+}

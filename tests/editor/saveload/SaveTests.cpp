@@ -1,6 +1,7 @@
 // The Save command on the built-in stock table: the bytes of saved documents, the id
-// refusal, the dialog's proposal, the refusal of records the game cannot hold, and failed
-// saves that keep the old file and the changed flag.
+// refusal, the dialog's proposal, the refusal of records the game cannot hold, the notice of
+// characters the game cannot show, and failed saves that keep the old file and the changed
+// flag.
 #include "SaveLoadFixture.h"
 
 #include "../core/LangdefBuilder.h"
@@ -99,9 +100,6 @@ TEST_F(SaveLoadTest, SavedBytes)
         {"an empty name leaves the field all 0",
          [this] { SetHeaderFields(254, QString(), kEnglish); },
          Header(254, 7, QByteArray(), 64) + Words({E})},
-        {"name characters of the game set; others become 0x7F",
-         [this] { SetHeaderFields(100, QString::fromUtf8("Д\u263A\u4E00"), kEnglish); },
-         Header(100, 7, "\x82\x01\x7F", 64) + Words({E})},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -197,8 +195,9 @@ TEST_F(SaveLoadTest, SaveButtonRunsTheSaveCommand)
     EXPECT_EQ(ReadBytes(Path("clicked.ZVlang")).size(), 64);
 }
 
-// Lists the game keeps in 255 entries and the fifteen sub-lists of slot 14: a document
-// that would break them is refused with a message naming the record, before the dialog.
+// Lists the game keeps in 255 entries, the fifteen sub-lists of slot 14, and one record for
+// each string or list of the game: a document that would break them is refused with a
+// message naming the records, before the dialog.
 TEST_F(SaveLoadTest, RecordsTheGameCannotHoldAreRefused)
 {
     const struct {
@@ -231,6 +230,21 @@ TEST_F(SaveLoadTest, RecordsTheGameCannotHoldAreRefused)
          [this] { Top(0x02000E0F, KindGroup)->CheckState = csCheckedNormal; },
          "02000E0F"},
         {"slot 14 sub-list 14", [this] { Top(0x02000E0E)->CheckState = csCheckedNormal; }, nullptr},
+        // "+S" at 0x02001401 beside the stock 0x02001400: the game fills one string from both.
+        {"a string beside a stock string that differs in the sub-index only",
+         [this] {
+             Translate(Top(0x02001400), "stock");
+             Translate(Top(0x02001401), "added");
+         },
+         "String 02001400 and String 02001401 fill one string in the game, that of slot 20"},
+        {"a group beside a stock list that differs in the sub-index only",
+         [this] {
+             Top(kGroup)->CheckState = csCheckedNormal;
+             Top(kGroup + 1, KindGroup)->CheckState = csCheckedNormal;
+         },
+         "Group 02000500 and Group 02000501 fill one list in the game, that of slot 5"},
+        {"the same with the stock string unchecked",
+         [this] { Translate(Top(0x02001401), "added"); }, nullptr},
         {"an unchecked record with a bad sub-index is not saved, so not refused",
          [this] { Top(0x02000EFF); }, nullptr},
     };
@@ -306,4 +320,67 @@ TEST_F(SaveLoadTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     EXPECT_EQ(boxes.calls[0].flags, unsigned(MB_ICONERROR));
     EXPECT_TRUE(frm->ChangedCb->isChecked());
     EXPECT_EQ(frm->FiName->text(), bad);
+}
+
+// Characters that the game cannot show are saved as 0x7F, as the conversion makes them; then
+// one notice says where they are.
+TEST_F(SaveLoadTest, CharactersTheGameCannotShowAreNamedAfterTheSave)
+{
+    const QString notShown = QString::fromUtf8("\u201Equoted\u201C \u2026 \u20AC \u2302 \u03B1");
+    const struct {
+        const char *what;
+        std::function<void()> prepare;
+        QStringList notice;  // empty: no notice
+    } cases[] = {
+        {"the game's own characters, U+007F among them",
+         [this] {
+             SetHeaderFields(100, QString::fromUtf8("Д\u263A\u007F"), kEnglish);
+             Translate(Top(kText), QString::fromUtf8("é ß Ж ☺ ’ \u007F"));
+         },
+         {}},
+        {"the name and rows of six records",
+         [&] {
+             SetHeaderFields(100, QString::fromUtf8("Д\u263A\u4E00"), kEnglish);
+             for (uint32_t id : {kSingle, kSingle + 0x100, kText, kText + 0x100, kText + 0x200})
+                 Translate(Top(id), notShown);
+             PVirtualNode g = Top(kGroup);
+             Translate(Line(g, 0), notShown);
+             Translate(Line(g, 1), "shown");
+             Translate(Line(g, 2), QString::fromUtf8("\u2014"));
+             g->CheckState = csCheckedNormal;
+             Rec(Top(kOtherGroup + 0x100))->newText = notShown;  // unchecked: not saved
+         },
+         {"The game cannot show some of the characters saved: each was written as the byte 0x7F, an invisible "
+          "character when the file is opened again.",
+          "In the name.", "In 7 rows, of the records 01000000, 01000100, 02000500, 02001000, 02001100 and more.",
+          "The langpack was saved."}},
+        {"one row",
+         [this] { Translate(Top(kText), QString::fromUtf8("\u00A7")); },
+         {"The game cannot show some of the characters saved: each was written as the byte 0x7F, an invisible "
+          "character when the file is opened again.",
+          "In 1 row, of the record 02001000.", "The langpack was saved."}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        SetHeaderFields(100, QStringLiteral("Lang1"), kEnglish);
+        c.prepare();
+        frm->ChangedCb->setChecked(true);
+        boxes.calls.clear();
+        const QString path = Path(QStringLiteral("shown%1.ZVlang").arg(++n));
+        SaveAs(path);
+        EXPECT_FALSE(frm->ChangedCb->isChecked()) << "saved";
+        EXPECT_GT(ReadBytes(path).count('\x7F'), 0) << "written as the conversion makes them";
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(boxes.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text.toStdString(), c.notice.join(u'\n').toStdString());
+        EXPECT_EQ(boxes.calls[0].caption, QStringLiteral("Warning"));
+        EXPECT_EQ(boxes.calls[0].flags, MB_OK | MB_ICONWARNING);
+    }
+    // The name: the game's characters as they are, every other as 0x7F.
+    EXPECT_EQ(ReadBytes(Path("shown2.ZVlang")).mid(24, 4), QByteArray("\x82\x01\x7F\0", 4));
 }

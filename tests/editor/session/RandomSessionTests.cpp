@@ -744,7 +744,9 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
         frm->IDed->SetValue(100);
     std::vector<QString> messages;
     SetMessageBoxResponder([&](QWidget *, const QString &text, const QString &, unsigned) {
-        messages.push_back(text);
+        // The notice after a save that wrote characters the game cannot show is no fault.
+        if (!text.startsWith(QStringLiteral("The game cannot show some of the characters saved")))
+            messages.push_back(text);
         return IDNO;
     });
     const QString first = QDir(scratch.path()).filePath(QStringLiteral("first.ZVlang"));

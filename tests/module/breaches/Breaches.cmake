@@ -88,10 +88,10 @@ module_breach(resource_fallback_english win32/GameHooks.cpp registry
   "expected, not found .*: res 1 El "
   "uint16_t(CurrentBaseLanguage()->languageCode)" "uint16_t(0x0809)")
 module_breach(scan_on_after_bad_magic core/LangpackScan.cpp registry
-  "expected, not found .*: boxes 10$"
+  "expected, not found .*: boxes 11$"
   "      ShowError(\"Bad language file or version unknown:\\n%s\", entry_);\n      return;"
   "      ShowError(\"Bad language file or version unknown:\\n%s\", entry_);")
 module_breach(scan_on_after_collision core/LangpackScan.cpp registry
-  "expected, not found .*: boxes 10$"
+  "expected, not found .*: boxes 11$"
   "      platform_.ShowMessage(message_, ErrorCaption, IconError);\n      return;"
   "      platform_.ShowMessage(message_, ErrorCaption, IconError);")

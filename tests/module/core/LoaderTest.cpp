@@ -123,12 +123,13 @@ TEST_F(LoaderTest, Slot14RecordsFillTheirSubLists) {
 
 TEST_F(LoaderTest, PlacementsOutsideTheStockGrammar) {
   TestLangpack pack;
-  const uint32_t s = pack.String("kind seven is a single");
+  const uint32_t s = pack.String("kind seven is a group");
+  const uint32_t u = pack.String("its second line");
   const uint32_t t = pack.String("ignored");
   pack.Group(ResourceId(300), {"first line", "dropped"})
       .Group(SlotId(30), {"first", "second", "third"})
       .Single(SlotId(31, 9), "sub-index ignored")
-      .Record(SlotId(32), 7, {s})
+      .Record(SlotId(32), 7, {s, u, End})
       .Group(SlotId(193), {"cell"})
       .Group(SlotId(197), {"never", "loaded"})
       .Single(SlotId(199), "never")
@@ -139,7 +140,7 @@ TEST_F(LoaderTest, PlacementsOutsideTheStockGrammar) {
   EXPECT_STREQ(LoadedResourceString(300), "first line");
   EXPECT_STREQ(Slot(30), "first");
   EXPECT_STREQ(Slot(31), "sub-index ignored");
-  EXPECT_STREQ(Slot(32), "kind seven is a single");
+  EXPECT_STREQ(Slot(32), "kind seven is a group");
   for (uint32_t slot = 193; slot < 200; ++slot) EXPECT_EQ(SlotOverrides[slot], nullptr) << slot;
   EXPECT_EQ(Slot(5), nullptr);
   EXPECT_STREQ(Slot(33), "still read");

@@ -168,13 +168,16 @@ TEST_F(ScanTest, HeaderValuesBeyondTheTablesAreRefused) {
   Add("base8.ZVlang", TestLangpack(70, 8));
   Add("base9.ZVlang", TestLangpack(71, 9));
   Add("basemax.ZVlang", TestLangpack(72, 0x80000000));
+  Add("id254.ZVlang", TestLangpack(254));
   Scan();
-  EXPECT_NE(LanguageTable[255], nullptr);
+  EXPECT_EQ(LanguageTable[255], nullptr) << "the game's choice never takes 255";
+  EXPECT_NE(LanguageTable[254], nullptr);
   EXPECT_NE(LanguageTable[70], nullptr);
   EXPECT_EQ(LanguageTable[71], nullptr);
   EXPECT_EQ(LanguageTable[72], nullptr);
   EXPECT_EQ(platform_.messages,
             (std::vector<Message>{
+                Error("Language id out of range in language file:\nid255.ZVlang"),
                 Error("Language id out of range in language file:\nid256.ZVlang"),
                 Error("Language id out of range in language file:\nidmax.ZVlang"),
                 Error("Base language out of range in language file:\nbase9.ZVlang"),

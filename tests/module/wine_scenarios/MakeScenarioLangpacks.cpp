@@ -45,7 +45,7 @@ bool Registry(const std::string& dir) {
   ok &= TestLangpack(50, 7, "Dup").WriteTo(dir + "/dupA.ZVlang");
   ok &= TestLangpack(50, 7, "Dup").WriteTo(dir + "/dupB.ZVlang");
   ok &= TestLangpack(254, 7, "Last choosable").Single(SlotId(20), "254").WriteTo(dir + "/id254.ZVlang");
-  ok &= TestLangpack(255, 7, "Listed only").WriteTo(dir + "/id255.ZVlang");
+  ok &= TestLangpack(255, 7, "Never choosable").WriteTo(dir + "/id255.ZVlang");
   ok &= TestLangpack(256, 7, "Too far").WriteTo(dir + "/id256.ZVlang");
   ok &= TestLangpack(60, 9, "No base").WriteTo(dir + "/base9.ZVlang");
   ok &= TestLangpack(61).RawName(std::string(32, 'N')).WriteTo(dir + "/longname.ZVlang");
