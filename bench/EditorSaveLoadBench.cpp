@@ -11,6 +11,7 @@
 #include "Main.h"
 #include "ProgramFolder.h"
 #include "platform/LittleEndian.h"
+#include "platform/MessageBox.h"
 #include "platform/SpinEdit.h"
 
 #include <QApplication>
@@ -285,5 +286,32 @@ void BM_ProgramOpensHugeString(benchmark::State &state)
 BENCHMARK(BM_ProgramOpensHugeString)->Args({50, 1})->Args({50, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
+
+// A save of 66,000 records whose values name three strings of 65,535 characters: 4.3 GB of
+// texts from a file of 988 KB, more than the game loads. The save refuses it; its message is
+// answered at once.
+void BM_SaveRefusedPastWhatTheGameLoads(benchmark::State &state)
+{
+    constexpr size_t kRecords = 66000;
+    const QByteArray text = QByteArray("shared ").repeated(9363).left(65535);
+    QByteArray pool;
+    for (char c : {'a', 'b', 'c'})
+        pool += c + text.mid(1) + '\0';
+    std::vector<uint32_t> offsets;
+    for (size_t k = 0; k < kRecords; ++k)
+        offsets.push_back(uint32_t(k % 3 * 65536));
+    const QString file =
+        WriteScratchFile(QStringLiteral("past-the-limit.ZVlang"), SinglesLangpack(ShuffledIds(kRecords), offsets, pool));
+    auto w = ShownWindow();
+    w->LoadLangpack(file);
+    const QString target = QDir(Folder().path()).filePath(QStringLiteral("not-written.ZVlang"));
+    MessageBoxRecorder boxes;
+    for (auto _ : state)
+        w->SaveLangpack(target);
+    if (QFile::exists(target) || boxes.calls.empty())
+        state.SkipWithError("the save was not refused");
+    state.counters["bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK(BM_SaveRefusedPastWhatTheGameLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -106,13 +106,13 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
             return;
         }
         // The same id again: a list gets the lines of every record in turn, anything else
-        // the last record.
+        // the last record that names a string (an empty group there changes nothing).
         ++damage.repeatedIds;
         LangpackRecordView &earlier = out.records[at->second];
         if (IsGameList(rec.id)) {
             earlier.kind = KindGroup;
             earlier.values.insert(earlier.values.end(), rec.values.begin(), rec.values.end());
-        } else {
+        } else if (!rec.values.empty()) {
             earlier = std::move(rec);
         }
     };

@@ -31,7 +31,8 @@
 //    kind is kept as found, and a kind other than 0 or 1 is counted.
 //  - the same id twice: read as the game reads it, and counted. The records of an id that
 //    the game files into a list become one group with the lines of each record in file
-//    order; of any other id the later record takes the place of the earlier one.
+//    order; of any other id the later record takes the place of the earlier one, unless it
+//    is a group without values (the game keeps the earlier string then).
 //  - ids that differ but that the game files under one string or list (the sub-index
 //    outside slot 14, see GameEntryOf): passed on as separate records, and counted.
 //  - a base language above 8, a list that gets more than 255 lines from the records the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -79,11 +80,17 @@ uint64_t LangpackSize(const std::vector<LangpackSaveRecord> &records, uint64_t l
     texts([&units](const QString &text) { units += uint64_t(text.size()) + 1; });
     if (index + units <= limit)
         return index + units;
-    // A line break (CR LF) is one byte, and a text ends at a U+0000.
+    // A line break (CR LF) is one byte, and a text ends at a U+0000. Texts that share their
+    // characters (records naming one string of a file) are counted once.
     uint64_t size = index;
-    texts([&size, limit](const QString &text) {
-        if (size <= limit)
-            size += uint64_t(GameLength(text)) + 1;
+    std::map<std::pair<const QChar *, qsizetype>, uint64_t> lengths;
+    texts([&](const QString &text) {
+        if (size > limit)
+            return;
+        const auto [at, fresh] = lengths.try_emplace({text.constData(), text.size()}, 0);
+        if (fresh)
+            at->second = uint64_t(GameLength(text)) + 1;
+        size += at->second;
     });
     return size;
 }

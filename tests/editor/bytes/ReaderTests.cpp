@@ -139,9 +139,10 @@ std::vector<Case> Cases()
         // (a single there is a line), anything else the last record that names a string.
         {"the same id twice: the later record", Fixture::Make({0x01000100, 0, 0, 0x01000100, 0, 2, E}, ab).bytes,
          true, "01000100:0[b]", "repeated 1"},
-        {"the same group twice at a single slot: the later group",
-         Fixture::Make({0x02001000, 1, 0, 2, E, 0x02001000, 1, 2, E, 0x02001000, 0, E, E}, ab).bytes, true,
-         "02001000:1[b]", "end-marker singles 1, repeated 1"},
+        {"the same group twice at a single slot: the later group, but not an empty one",
+         Fixture::Make({0x02001000, 1, 0, 2, E, 0x02001000, 1, 2, E, 0x02001000, 0, E, 0x02001000, 1, E, E}, ab)
+             .bytes,
+         true, "02001000:1[b]", "end-marker singles 1, repeated 2"},
         {"the same list id three times: one list",
          Fixture::Make({0x02000500, 1, 0, E, 0x01000000, 0, 0, 0x02000500, 0, 2, 0x02000500, 1, E, 0x02000500, 1,
                         100, 0, E, E},

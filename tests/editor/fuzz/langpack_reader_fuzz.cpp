@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the langpack parser. The address sanitizer catches any read
 // outside the input and the undefined-behaviour sanitizer what the language leaves
 // undefined; the checks below catch views that point outside the input, records kept that
-// name no string, and damage counts that miss what the records show.
+// name no string, an id kept twice, and damage counts that miss what the records show.
 #include "LangpackReader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -33,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         std::abort();
     std::size_t unnamed = 0;
     std::size_t unterminated = 0;
+    std::set<uint32_t> ids;
     for (const LangpackRecordView &r : content.records) {
+        if (!ids.insert(r.id).second)
+            std::abort();   // an id is read once, as the game reads it
         if (r.isSingle() && (r.values.size() != 1 || !r.values.front()))
             std::abort();
         bool named = r.values.empty();   // an empty group is kept

@@ -161,8 +161,12 @@ TEST_F(SaveLoadTest, NameBytesSurviveAnOpenAndASave)
         QByteArray field = name;
         field.resize(32, '\0');
         EXPECT_EQ(Hex(ReadBytes(path).mid(24, 32)), Hex(field));
-        // Typing stays within the 31 bytes: the field is full.
+        // Typing stays within the 31 bytes: the field is full, and a name typed over it has
+        // 31 characters.
         QTest::keyClicks(frm->Nameed, QStringLiteral("z"));
         EXPECT_EQ(frm->Nameed->text(), GameToUnicode(name, true));
+        frm->Nameed->selectAll();
+        QTest::keyClicks(frm->Nameed, QString(40, u'z'));
+        EXPECT_EQ(frm->Nameed->text(), QString(31, u'z'));
     }
 }

@@ -130,6 +130,7 @@ TEST_F(LoaderTest, PlacementsOutsideTheStockGrammar) {
       .Group(SlotId(30), {"first", "second", "third"})
       .Single(SlotId(31, 9), "sub-index ignored")
       .Record(SlotId(32), 7, {s, u, End})
+      .Single(SlotId(34), "right behind it")
       .Group(SlotId(193), {"cell"})
       .Group(SlotId(197), {"never", "loaded"})
       .Single(SlotId(199), "never")
@@ -141,6 +142,7 @@ TEST_F(LoaderTest, PlacementsOutsideTheStockGrammar) {
   EXPECT_STREQ(Slot(30), "first");
   EXPECT_STREQ(Slot(31), "sub-index ignored");
   EXPECT_STREQ(Slot(32), "kind seven is a group");
+  EXPECT_STREQ(Slot(34), "right behind it");
   for (uint32_t slot = 193; slot < 200; ++slot) EXPECT_EQ(SlotOverrides[slot], nullptr) << slot;
   EXPECT_EQ(Slot(5), nullptr);
   EXPECT_STREQ(Slot(33), "still read");
