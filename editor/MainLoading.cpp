@@ -96,10 +96,10 @@ QString DamageWarning(const QString &fileName, const LangpackContent &content, s
          "%1 record has a kind other than 0 or 1; it is read as a group, in the game too.",
          "%1 records have a kind other than 0 or 1; they are read as groups, in the game too."},
         {d.repeatedIds != 0, d.repeatedIds,
-         "%1 record repeats the id of an earlier one; as in the game, a list gets the lines of both, and "
-         "anything else the later record.",
-         "%1 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and "
-         "anything else the last record."},
+         "%1 record repeats the id of an earlier one; as in the game, a list gets the lines of both, and a "
+         "string the later one.",
+         "%1 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and a "
+         "string the last one."},
         {d.sharedEntries != 0, d.sharedEntries,
          "%1 record fills the same string or list in the game as a record of another id (the game reads no "
          "sub-index outside slot 14): the game joins such lists and takes the last such string in the file, "

@@ -170,8 +170,8 @@ TEST_F(LoadTest, FixtureTable)
              ASSERT_EQ(Children(group).size(), 1u);
              EXPECT_EQ(Rec(Line(group, 0))->newText, "C");
          },
-         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
-          "else the last record."}},
+         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and a string "
+          "the last one."}},
         {"values naming one string share its text; a value inside it starts there",
          Langpack({kText, 0, 0, kText2, 0, 0, kGroup, 1, 0, 2, E, E}, Pool({"abcd"})), false,
          [this] {
@@ -229,8 +229,8 @@ TEST_F(LoadTest, FixtureTable)
              EXPECT_EQ(Line(g, 4)->CheckState, csUncheckedNormal);
              EXPECT_EQ(Rec(Top(kText))->newText, "s2");
          },
-         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
-          "else the last record."}},
+         {"2 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and a string "
+          "the last one."}},
         {"a single at a group's id: the node becomes a single, its lines stay",
          Langpack({kGroup, 0, 0, E}, Pool({"one"})), false,
          [this] {

@@ -101,8 +101,8 @@ std::vector<Case> Cases()
                    kList2, 0, 0, kList2, 1, 2, 4, E, E},
                   Pool({"a", "b", "c", "d", "e", "f"})),
          {{kList, "[a|c]"}, {kText, "\"d\""}, {kResource, "\"f\""}, {kList2, "[a|b|c]"}},
-         {"4 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and anything "
-          "else the last record."}},
+         {"4 records repeat the id of an earlier one; as in the game, a list gets the lines of each, and a string "
+          "the last one."}},
         {"ids that the game files as one string or list: taken in file order, the save refused",
          Langpack({0x02001401, 0, 0, 0x02001400, 0, 2, kList + 1, 1, 4, E, kList, 1, 6, E, kResource + 0x7F, 0, 8,
                    kResource, 0, 10, E},
