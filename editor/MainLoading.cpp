@@ -48,8 +48,8 @@ QString DamageWarning(const QString &fileName, const LangpackContent &content, s
     const LangpackHeaderView &header = content.header;
     QStringList lines{QStringLiteral("The langpack file is damaged:"), fileName};
     if (d.languageIdOutOfRange)
-        lines << QStringLiteral("The language id %1 lies outside 0 to %2, so the game cannot use the langpack; "
-                                "the ID field holds %3.")
+        lines << QStringLiteral("The language id %1 lies outside 0 to %2, so the game refuses the langpack with a "
+                                "message; the ID field holds %3.")
                      .arg(header.languageId)
                      .arg(kLastLanguageId)
                      .arg(keptId);

@@ -48,6 +48,7 @@ VERBATRIX_C_END
 // anywhere. What the file breaks is left out, as the editor leaves it out: nothing from a file
 // whose pool offset lies inside the header or past the end, no record that the end of the
 // file cuts off, no line whose value names no string, no list for a record that names none.
+// A record of any kind but 0 is a group, as the editor reads it.
 // Nothing outside the tables and pool is touched.
 void LoadLangpackStream(FILE* file);
 

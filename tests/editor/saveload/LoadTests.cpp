@@ -115,15 +115,15 @@ TEST_F(LoadTest, FixtureTable)
           "language field holds English (7)."}},
         {"a language id beyond the game's ids: named, the field holds its highest", Langpack({E}, "", 1000), false,
          [this] { EXPECT_EQ(frm->IDed->Value(), 254); },
-         {"The language id 1000 lies outside 0 to 254, so the game cannot use the langpack; the ID field holds "
-          "254."}},
+         {"The language id 1000 lies outside 0 to 254, so the game refuses the langpack with a "
+          "message; the ID field holds 254."}},
         {"the language id 255 is named too", Langpack({kText, 0, 0, E}, Pool({"t"}), 255), false,
          [this] {
              EXPECT_EQ(frm->IDed->Value(), 254);
              ExpectOnlyChecked({kText});
          },
-         {"The language id 255 lies outside 0 to 254, so the game cannot use the langpack; the ID field holds "
-          "254."}},
+         {"The language id 255 lies outside 0 to 254, so the game refuses the langpack with a "
+          "message; the ID field holds 254."}},
         {"records in descending order, a record the stock lacks",
          Langpack({kUnknown, 0, 0, kText, 0, 2, 0x01000100, 0, 4, kUnknown + 0x100, 1, 6, E, E},
                   Pool({"u", "t", "r", "g"})),

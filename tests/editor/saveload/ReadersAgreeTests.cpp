@@ -96,7 +96,7 @@ std::vector<Case> Cases()
          Langpack({kList, 2, 0, 4, E, kText, 7, 8, E, kResource, 0, 12, E}, Pool({"one", "two", "txt", "r"})),
          {{kList, "[one|two]"}, {kText, "\"txt\""}, {kResource, "\"r\""}},
          {"2 records have a kind other than 0 or 1; they are read as groups, in the game too."}},
-        {"one id twice: a list gets the lines of both, anything else the later record",
+        {"one id twice: a list gets the lines of both, a string the later one",
          Langpack({kList, 1, 0, E, kText, 0, 2, kList, 0, 4, kText, 0, 6, kResource, 1, 8, E, kResource, 1, 10, E,
                    kList2, 0, 0, kList2, 1, 2, 4, E, E},
                   Pool({"a", "b", "c", "d", "e", "f"})),
@@ -119,8 +119,8 @@ std::vector<Case> Cases()
          nullptr, false},
         {"a language id above 254: the game refuses the file, the save takes 254",
          Langpack({kText, 0, 0, E}, Pool({"t"}), 255), {{kText, "\"t\""}},
-         {"The language id 255 lies outside 0 to 254, so the game cannot use the langpack; the ID field holds "
-          "254."},
+         {"The language id 255 lies outside 0 to 254, so the game refuses the langpack with a "
+          "message; the ID field holds 254."},
          nullptr, false},
         {"a list of more than 255 lines: the game takes 255, the save refused",
          [] {
@@ -198,12 +198,14 @@ TEST_F(ReadersAgreeTest, TheGameGetsFromTheEditorsSaveWhatItGetsFromTheFileOrThe
         boxes.calls.clear();
         frm->SaveLangpack(saved);
         if (c.refused) {
-            ASSERT_EQ(boxes.calls.size(), 1u);
-            EXPECT_TRUE(boxes.calls[0].text.startsWith(QLatin1String(c.refused))) << boxes.calls[0].text.toStdString();
             EXPECT_FALSE(QFile::exists(saved));
+            EXPECT_EQ(boxes.calls.size(), 1u);
+            if (!boxes.calls.empty())
+                EXPECT_TRUE(boxes.calls[0].text.startsWith(QLatin1String(c.refused)))
+                    << boxes.calls[0].text.toStdString();
             continue;
         }
-        ASSERT_EQ(ReadBytes(saved).left(6), QByteArray("ZVLANG"));
+        EXPECT_EQ(ReadBytes(saved).left(6), QByteArray("ZVLANG"));
         if (!c.sameView) {
             EXPECT_NE(View(saved, game), fromFile);
             continue;
