@@ -87,6 +87,13 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
     std::unordered_map<uint32_t, std::size_t> keptAt;
     std::unordered_map<uint32_t, uint32_t> firstIdOfEntry;
     std::unordered_map<uint32_t, std::size_t> listLines;
+    // Room for the records that the index before the pool can hold (a record takes at least
+    // 12 bytes), within a bound that a file cannot push up.
+    if (poolInPlace) {
+        const std::size_t room = std::min<std::size_t>((h.poolOffset - kLangpackHeaderSize) / 12, 1 << 17);
+        keptAt.reserve(room);
+        firstIdOfEntry.reserve(room);
+    }
     // Takes a record that names a string (or is an empty group) as the game takes it.
     auto keep = [&](LangpackRecordView &&rec) {
         const uint32_t entry = GameEntryOf(rec.id);
