@@ -162,7 +162,6 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     const LangpackHeaderView &header = content.header;
     Nameed->setText(GameText(header.name));
     SetLanguageId(double(header.languageId));
-    MarkUnchanged();
 
     BaseLangCb->setCurrentIndex(DefaultBaseIndex);
     ClearTree();
@@ -229,6 +228,10 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     // that node again, so that the next commit compares the memo with what the node now
     // holds.
     ShowFocusedNode();
+    // The document stands: it is the file's, unchanged (a step above that raised leaves
+    // the flag and the file the document had).
+    OwnFile = fileName;
+    MarkUnchanged();
 
     if (content.damage.any())
         MessageBoxW(nullptr, DamageWarning(fileName, content, std::size_t(bytes.size()), IDed->Value()),
