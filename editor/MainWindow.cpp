@@ -606,11 +606,8 @@ void TZvLngFrm::PiClick(QObject *)
 
 void TZvLngFrm::SearchBtnClick(QObject *)
 {
-    if (!SearchFrm)
-        return;
-    SearchFrm->show();
-    SearchFrm->raise();
-    SearchFrm->activateWindow();
+    if (SearchFrm)
+        SearchFrm->ShowQuery();
 }
 
 void TZvLngFrm::AboutBtnClick(QObject *)
