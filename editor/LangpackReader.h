@@ -28,9 +28,10 @@
 //    inside a group's list of values): the walk stops; the result holds every record
 //    that was complete. A record cut off part-way is left out, as the game leaves it out.
 //  - any other kind than 0 is a group (kind 0 is a single); the kind is kept as found.
-//  - the same id twice, ids in any order, groups without values, values that begin inside
-//    a string, a pool that overlaps the index: passed on as found, and not counted as
-//    damage.
+//  - a group without values: passed on as found, and not counted as damage (the game
+//    makes it an empty list in place of the base language's).
+//  - the same id twice, ids in any order, values that begin inside a string, a pool that
+//    overlaps the index: passed on as found, and not counted as damage.
 //
 // Strings are returned as views into the caller's buffer (game bytes, not converted),
 // so the buffer has to outlive the result. No string is copied, which keeps a hostile
@@ -56,8 +57,8 @@ using LangpackValueView = std::optional<std::string_view>;
 struct LangpackRecordView {
     uint32_t id = 0;
     uint32_t kind = 0;  // as stored; 0 is a single, anything else a group
-    // A single has exactly one value, naming a string; a group zero or more, at least one
-    // of them naming a string.
+    // A single has exactly one value, naming a string; a group none or more, and at least
+    // one of them names a string when it has any.
     std::vector<LangpackValueView> values;
 
     bool isSingle() const { return kind == 0; }
