@@ -13,10 +13,10 @@
 // undefined behaviour), and the document saved, opened again and saved once more gives
 // the same bytes.
 //
-// The seeds are fixed, so a failing session can be run again. For a session that ends the
-// process, GLOSSMITH_SESSION_TRACE=1 prints every event as it is sent; to explore more,
-// GLOSSMITH_SESSION_SEED_OFFSET shifts the seeds and GLOSSMITH_SESSION_EVENTS sets the
-// number of events per seed.
+// The seeds are fixed (the program's random id included), so a failing session can be run
+// again. For a session that ends the process, GLOSSMITH_SESSION_TRACE=1 prints every event
+// as it is sent; to explore more, GLOSSMITH_SESSION_SEED_OFFSET shifts the seeds and
+// GLOSSMITH_SESSION_EVENTS sets the number of events per seed.
 #include "About.h"
 #include "FileDialog.h"
 #include "Main.h"
@@ -25,10 +25,12 @@
 #include "Searchx.h"
 #include "bytes/FakeRegedit.h"
 #include "platform/MessageBox.h"
+#include "platform/Random.h"
 #include "platform/Shell.h"
 #include "platform/SpinEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -242,16 +244,18 @@ public:
 
 private:
     // What the last event set going and the next must wait for, so that a session runs
-    // the same at any speed: a button's underlined letter clicks it a moment later (the
-    // button is drawn pressed meanwhile), and a window asked to become active becomes so
-    // when the window system says so.
+    // the same at any speed: a button's underlined letter clicks it a moment later, from a
+    // timer of the button's own (the button is drawn pressed meanwhile, unless the input
+    // focus has left it, as a window that becomes active takes it), and a window asked to
+    // become active becomes so when the window system says so.
     bool Settling() const
     {
         if (activating_ && QApplication::activeWindow() != activating_)
             return true;
+        const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
         for (QWidget *window : {static_cast<QWidget *>(w_.main.get()), static_cast<QWidget *>(w_.about.get())})
-            for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
-                if (button->isDown())
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (button->isDown() || !dispatcher->registeredTimers(button).isEmpty())
                     return true;
         return false;
     }
@@ -581,7 +585,7 @@ private:
             break;
         }
         const QString typed = field == frm->IDed ? QString::number(Pick(20)) : QStringLiteral("open");
-        if (field && field->isVisible() && field->hasFocus())
+        if (field && field->isVisible())
             for (QChar c : typed)
                 Press(field, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QWidget *target = KeyTarget();
@@ -757,6 +761,9 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
     ASSERT_TRUE(programFolder.isValid() && scratch.isValid());
     SetProgramFolder(programFolder.path());
 
+    // The program's own random generator ("R") is seeded as the session, not by the clock,
+    // so that a session runs the same every time.
+    RandSeed(seed);
     // The programs that the association button and "π" would start.
     const FakeRegedit regedit;
     int webPages = 0;
@@ -830,6 +837,7 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
     TFileDialog::SetResponder({});
     SetMessageBoxResponder(before);
     SetShellOpenHandler(desktop);
+    ClearRandSeed();
     SetProgramFolder(QString());
     std::fprintf(stderr, "seed %u: %d events, %d message boxes answered, %d associations, %d web pages asked for\n",
                  seed, session.Sent(), boxes, int(regedit.runs().size()), webPages);
