@@ -63,14 +63,14 @@ void TZvLngFrm::NewBtnClick(QObject *)
             return;
     }
 
+    // FiName stays: a later Save proposes the file last opened or saved, and asks before
+    // it replaces that file, which the new document does not own.
+    OwnFile.clear();
     SetLanguageId(-1);
     Nameed->setText(QStringLiteral("Lang1"));
     BaseLangCb->setCurrentIndex(DefaultBaseIndex);   // from code: no template reload
     ClearTree();
     FillTreeFromBase();
-    // FiName stays: a later Save proposes the file last opened or saved, and asks before
-    // it replaces that file, which the new document does not own.
-    OwnFile.clear();
     // Only the document that stands is unchanged: a fill that raised leaves the flag.
     MarkUnchanged();
 }

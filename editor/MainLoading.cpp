@@ -159,6 +159,8 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
         return;
     }
 
+    // From here on the document is replaced: until it stands, it owns no file.
+    OwnFile.clear();
     const LangpackHeaderView &header = content.header;
     Nameed->setText(GameText(header.name));
     SetLanguageId(double(header.languageId));
@@ -229,7 +231,7 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     // holds.
     ShowFocusedNode();
     // The document stands: it is the file's, unchanged (a step above that raised leaves
-    // the flag and the file the document had).
+    // the flag, and a document that owns no file).
     OwnFile = fileName;
     MarkUnchanged();
 
