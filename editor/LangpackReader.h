@@ -37,8 +37,10 @@
 //    outside slot 14, see GameEntryOf): passed on as separate records, and counted.
 //  - a base language above 8, a list that gets more than 255 lines from the records the
 //    game files into it, a slot-14 id with a sub-index above 14: passed on, and counted.
-//  - ids in any order, groups without values, values that begin inside a string, a pool
-//    that overlaps the index: passed on as found, and not counted as damage.
+//  - a group without values: passed on as found, and not counted as damage (the game
+//    makes it an empty list in place of the base language's).
+//  - ids in any order, values that begin inside a string, a pool that overlaps the index:
+//    passed on as found, and not counted as damage.
 //
 // Strings are returned as views into the caller's buffer (game bytes, not converted),
 // so the buffer has to outlive the result. No string is copied, which keeps a hostile
@@ -64,8 +66,8 @@ using LangpackValueView = std::optional<std::string_view>;
 struct LangpackRecordView {
     uint32_t id = 0;
     uint32_t kind = 0;  // as stored; 0 is a single, anything else a group
-    // A single has exactly one value, naming a string; a group zero or more, at least one
-    // of them naming a string.
+    // A single has exactly one value, naming a string; a group none or more, and at least
+    // one of them names a string when it has any.
     std::vector<LangpackValueView> values;
 
     bool isSingle() const { return kind == 0; }

@@ -6,18 +6,22 @@
 // tree is always laid over the stock strings of the base language chosen in `BaseLangCb`.
 //
 // The window's code is split by subject:
-//   MainWindow.cpp    the constructor, the layout, the language-id field, the timer, the
-//                     links to the search window, the about box and the web page, the
-//                     column split and shut-down
+//   MainWindow.cpp    the constructor, the layout, the language-id field (leaving it, and
+//                     settling it for a command: SettleIdField), the timer, the links to
+//                     the search window, the about box and the web page, the column split
+//                     and shut-down
 //   MainDocument.cpp  the node record, adding and inserting nodes, the fill from the
-//                     stock table, the base-language change and the tree callbacks
+//                     stock table, the base-language change, the tree callbacks and the
+//                     changed flag (MarkChanged, MarkUnchanged)
 //   MainEditing.cpp   the commit rule, the display of the focused node and the editing
 //                     commands (lines, records, the special functions)
-//   MainSaving.cpp    the Save command and the writing of the langpack
+//   MainSaving.cpp    the Save command, with its question before a file the document
+//                     does not own is replaced, and the writing of the langpack
 //   MainLoading.cpp   opening a langpack and laying it over the stock strings
 //   TopLevelIndex.cpp where a record goes among the top-level nodes (loading and the
 //                     template reload)
-//   MainFiles.cpp     New, Open, the close query and the association command
+//   MainFiles.cpp     ending the edits still open before a command (SettleOpenEdits),
+//                     New, Open, the close query and the association command
 //   MainKeyboard.cpp  the window's keyboard commands and the tree's key handling
 #pragma once
 
@@ -108,8 +112,16 @@ public:
     // ---- the window's own fields ----
     std::array<uint16_t, 4> StockVersion{};  // gameVersion of the stock table (caption)
     std::unique_ptr<Langdef> LangdefStream;  // the stock table, for the window's lifetime
-    int32_t KeptId = 0;                      // the id IDed held when it last got the focus,
-                                             // was last settled or was set from code
+    // The document's language id: the one IDed held before the user began to edit it,
+    // however the input focus came to the field (a click, Tab, a box or another window
+    // closing). Taken when the field is settled (left, or settled by a command) at an id,
+    // put back into the field when the user refuses a built-in language's id, and set
+    // with the field from code (SetLanguageId). IDed holds another id only while the user
+    // is editing it.
+    int32_t KeptId = -1;
+    // The file the document was opened from or last saved to, which a save replaces
+    // without asking; empty when it owns none (after start-up without a file, and New).
+    QString OwnFile;
     int32_t DefaultBaseIndex = 0;            // the entry flagged as default, else 0
 
     // ---- the document ----
@@ -139,13 +151,14 @@ public:
     // A completed save, a completed load and New: nothing is left unsaved.
     void MarkUnchanged();
     // Ends every edit still open in a field, as leaving the field would, before a command
-    // asks about unsaved changes or replaces the document: an in-place edit of the tree is
-    // accepted as Enter accepts it, the id field is settled (SettleIdField) and a
+    // saves, asks about unsaved changes or replaces the document: an in-place edit of the
+    // tree is accepted as Enter accepts it, the id field is settled (SettleIdField) and a
     // translation typed into New is stored. Each marks the document when it stores a change.
     void SettleOpenEdits();
-    // An id typed or stepped into IDed while the field has the input focus is the
-    // document's only once the field is left; a command that reads the id first settles
-    // it here as leaving does (IDedExit). Nothing while the field is not being edited.
+    // An id typed or stepped into IDed is the document's only once the field is left; a
+    // command that reads the id first settles it here as leaving does (IDedExit), wherever
+    // the input focus is by then (in another window of the program, or moved on from code).
+    // Nothing while the field holds the document's id (KeptId).
     void SettleIdField();
     // The language id set from code (New, loading, the random id): the field holds it as
     // the document's, so leaving the field has nothing to settle.
@@ -178,7 +191,6 @@ public:
                            TColumnIndex NewColumn, bool &Allowed);
     void TreeResize(QObject *Sender);
 
-    void IDedEnter(QObject *Sender);
     void IDedExit(QObject *Sender);
     void NameedChange(QObject *Sender);
     void RandGenClick(QObject *Sender);

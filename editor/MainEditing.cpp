@@ -1,6 +1,7 @@
 // The editing commands of the main window: the commit of the translation field into the
 // node the tree's focus leaves, the display of the node it reaches, the lines of a group,
-// the records added and removed with the special functions, and the id field.
+// and the records added and removed with the special functions at the id of their
+// hexadecimal field StIDed. (The language-id field IDed is MainWindow.cpp's.)
 #include "Main.h"
 
 #include "LangpackFormat.h"

@@ -1,5 +1,5 @@
-// The file commands New and Open, the close query with its save question, and the
-// association command.
+// Ending the edits still open before a command, the file commands New and Open, the close
+// query with its save question, and the association command.
 #include "Main.h"
 
 #include "Association.h"
@@ -63,13 +63,16 @@ void TZvLngFrm::NewBtnClick(QObject *)
             return;
     }
 
-    MarkUnchanged();
+    // FiName stays: a later Save proposes the file last opened or saved, and asks before
+    // it replaces that file, which the new document does not own.
+    OwnFile.clear();
     SetLanguageId(-1);
     Nameed->setText(QStringLiteral("Lang1"));
     BaseLangCb->setCurrentIndex(DefaultBaseIndex);   // from code: no template reload
     ClearTree();
     FillTreeFromBase();
-    // FiName stays: a later Save proposes the file last opened or saved.
+    // Only the document that stands is unchanged: a fill that raised leaves the flag.
+    MarkUnchanged();
 }
 
 void TZvLngFrm::FormCloseQuery(QObject *, bool &CanClose)

@@ -69,11 +69,8 @@ void TZvLngFrm::FormKeyDown(QObject *, uint16_t &Key, TShiftState Shift)
 {
     // F3 with any modifiers: the last search again.
     if (Key == VK_F3) {
-        if (SearchFrm) {
-            if (!SearchFrm->isVisible())
-                SearchFrm->show();
-            SearchFrm->FindAgain();
-        }
+        if (SearchFrm)
+            SearchFrm->FindAgainByKey();
         Key = 0;
     }
 

@@ -141,13 +141,14 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
         return;
     }
 
+    // From here on the document is replaced: until it stands, it owns no file.
+    OwnFile.clear();
     const LangpackHeaderView &header = content.header;
     // A line break of the name is one byte of the field but two characters (CR LF) here.
     const QString name = GameText(header.name);
     Nameed->setMaxLength(NameFieldMaxLength(name));
     Nameed->setText(name);
     SetLanguageId(double(header.languageId));
-    MarkUnchanged();
 
     BaseLangCb->setCurrentIndex(DefaultBaseIndex);
     ClearTree();
@@ -214,6 +215,10 @@ void TZvLngFrm::LoadLangpack(const QString &fileName)
     // that node again, so that the next commit compares the memo with what the node now
     // holds.
     ShowFocusedNode();
+    // The document stands: it is the file's, unchanged (a step above that raised leaves
+    // the flag, and a document that owns no file).
+    OwnFile = fileName;
+    MarkUnchanged();
 
     if (content.damage.any())
         MessageBoxW(nullptr,

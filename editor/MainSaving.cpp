@@ -1,5 +1,11 @@
 // The Save command and the writing of the checked records as a langpack.
 //
+// Save writes what the window shows: it first ends every edit still open (SettleOpenEdits),
+// however it is given, so Ctrl+S and Alt+S write the same file as a click. The save dialog
+// itself asks nothing about an existing file; Save asks before it replaces a file that is
+// not the document's own (the file it was opened from or last saved to), such as the
+// langpack that New left in the path field or a file that Open refused.
+//
 // A save never leaves a damaged file behind: the bytes are built in memory first, a
 // document that the game would read otherwise than it is shown (a list of more than 255
 // lines, a slot-14 sub-index above 14, two records that the game files as one, more than the
@@ -16,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -102,13 +109,30 @@ qsizetype LastSeparator(const QString &path)
     return at;
 }
 
+// True when a save may write `fileName`: a file that does not exist yet, the document's own
+// file, or another file that the user agrees to replace.
+bool MayReplace(const QString &fileName, const QString &ownFile)
+{
+    const QFileInfo target(fileName);
+    if (!target.exists())
+        return true;
+    if (!ownFile.isEmpty() && target.canonicalFilePath() == QFileInfo(ownFile).canonicalFilePath())
+        return true;
+    const QString text = QStringLiteral("The file already exists:\n") + fileName +
+                         QStringLiteral("\nThis langpack was not opened from it or saved to it. "
+                                        "Do you want to replace it?");
+    return MessageBoxW(nullptr, text, QStringLiteral("Warning"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
 } // namespace
 
 void TZvLngFrm::SaveBtnClick(QObject *)
 {
-    // An id still being typed is written only once it stands (Ctrl+S and Alt+S leave the
-    // input focus in the field). A translation still being typed into New is not written.
-    SettleIdField();
+    // Given by a key, Save leaves the input focus where it is: a translation still being
+    // typed, an open in-place edit and an id still being edited are stored first, as a
+    // click on the button stores them by taking the focus.
+    SettleOpenEdits();
     if (IDed->Value() < 0) {
         MessageBoxW(nullptr, QStringLiteral("Please ender valid ID or use (R)andom button!!"),
                     QStringLiteral("Error!"), MB_OK | MB_ICONWARNING);
@@ -126,8 +150,11 @@ void TZvLngFrm::SaveBtnClick(QObject *)
     const qsizetype split = LastSeparator(path);
     SaveDialog->InitialDir = path.left(split + 1);
     SaveDialog->FileName = path.mid(split + 1);
-    if (!SaveDialog->Execute(this))
-        return;
+    // No to replacing another file shows the dialog again, on the file chosen.
+    do {
+        if (!SaveDialog->Execute(this))
+            return;
+    } while (!MayReplace(SaveDialog->FileName, OwnFile));
     SaveLangpack(SaveDialog->FileName);
 }
 
@@ -140,6 +167,7 @@ void TZvLngFrm::SaveLangpack(const QString &fileName)
         return;
     }
     SaveLangpackFile(fileName, built.bytes);
+    OwnFile = fileName;
     MarkUnchanged();
     if (built.unshowableName || built.unshowableRows)
         ShowUnshowableNotice(built);

@@ -219,7 +219,7 @@ QFrame *TZvLngFrm::BuildTopStrip()
     IDed = Named(new TJvSpinEdit(Panel1), "IDed");
     IDed->SetMinValue(-1);
     IDed->SetMaxValue(kLastLanguageId);
-    IDed->SetValue(-1);
+    SetLanguageId(-1);
     IDed->SetColor(kIdInitialColor);
     IDed->setFont(WindowFont(11, true));
     IDed->setFixedWidth(56);
@@ -403,7 +403,6 @@ void TZvLngFrm::BuildPiLabel()
 
 void TZvLngFrm::BindEvents()
 {
-    IDed->OnEnter = [this](TJvSpinEdit *sender) { IDedEnter(sender); };
     IDed->OnExit = [this](TJvSpinEdit *sender) { IDedExit(sender); };
     // Only the user's edits: a name set from code (New, loading) changes nothing.
     connect(Nameed, &QLineEdit::textEdited, this, AsHandler([this] { NameedChange(Nameed); }));
@@ -516,11 +515,6 @@ void TZvLngFrm::closeEvent(QCloseEvent *event)
 
 // ---- the language id ----
 
-void TZvLngFrm::IDedEnter(QObject *)
-{
-    KeptId = int32_t(IDed->AsInteger());
-}
-
 int TZvLngFrm::BuiltInLanguageOf(double languageId) const
 {
     if (!(languageId >= 0 && languageId < BaseLangCb->count()))
@@ -535,8 +529,8 @@ void TZvLngFrm::IDedExit(QObject *)
     // The window's own controls lose the input focus while it is taken apart.
     if (destroyed_)
         return;
-    // The field holds the id it held when it was entered (or last settled): the user has
-    // chosen no other, and nothing is asked or marked.
+    // The field holds the document's id, the one it held before the user began to edit
+    // it: the user has chosen no other, and nothing is asked or marked.
     if (IDed->AsInteger() == KeptId)
         return;
     // A built-in language's id stands only once the user has confirmed it.
@@ -557,10 +551,10 @@ void TZvLngFrm::IDedExit(QObject *)
 
 void TZvLngFrm::SettleIdField()
 {
-    // Being edited: the window's focus widget, which the field stays while another window
-    // (a box, a dialog) is active.
-    if (focusWidget() == IDed)
-        IDedExit(IDed);
+    // Not only while the field is the window's focus widget: the search window's hit moves
+    // the main window's focus on while the search window is active, and the field is then
+    // never left as far as its focus events tell.
+    IDedExit(IDed);
 }
 
 void TZvLngFrm::SetLanguageId(double id)
@@ -619,11 +613,8 @@ void TZvLngFrm::PiClick(QObject *)
 
 void TZvLngFrm::SearchBtnClick(QObject *)
 {
-    if (!SearchFrm)
-        return;
-    SearchFrm->show();
-    SearchFrm->raise();
-    SearchFrm->activateWindow();
+    if (SearchFrm)
+        SearchFrm->ShowQuery();
 }
 
 void TZvLngFrm::AboutBtnClick(QObject *)

@@ -241,6 +241,25 @@ void TSearchFrm::FindAgain()
         MessageBeep(0);
 }
 
+void TSearchFrm::ShowQuery()
+{
+    show();
+    raise();
+    activateWindow();
+    // The window's focus widget takes the input focus once the window is active.
+    FindEd->setFocus(Qt::OtherFocusReason);
+    FindEd->selectAll();
+}
+
+void TSearchFrm::FindAgainByKey()
+{
+    if (LastDirection == 0)
+        ShowQuery();
+    else if (!isVisible())
+        show();
+    FindAgain();
+}
+
 void TSearchFrm::InTemplClick(QObject *)
 {
     // The next search begins with the focused node, now in the other field.
@@ -274,9 +293,7 @@ void TSearchFrm::SearchFromFirstOrLast(Direction direction)
 void TSearchFrm::FormKeyDown(QObject *, int &Key, TShiftState)
 {
     if (Key == VK_F3) {
-        if (!isVisible())
-            show();
-        FindAgain();
+        FindAgainByKey();
         Key = 0;
     }
     if (Key == VK_RETURN) {

@@ -57,11 +57,18 @@ public:
     void FindBackClick(QObject *Sender);
     // Repeats the last search in its direction; beeps when there was none.
     void FindAgain();
+    // Shows the window as the active window, with the input focus in the query field and
+    // its text selected, so that what is typed next replaces the query (the search button
+    // and Ctrl+F of the main window).
+    void ShowQuery();
+    // F3 in either window: before any search the window is shown as ShowQuery shows it
+    // (and FindAgain beeps); after one, a hidden window is shown and the search runs again.
+    void FindAgainByKey();
     void InTemplClick(QObject *Sender);
     void FromStartClick(QObject *Sender);
     void FromEndClick(QObject *Sender);
-    // F3: show the window if hidden, then FindAgain. Enter: FromStartClick. Both set Key to
-    // 0 (consumed); every other key passes on.
+    // F3: FindAgainByKey. Enter: FromStartClick. Both set Key to 0 (consumed); every other
+    // key passes on.
     void FormKeyDown(QObject *Sender, int &Key, TShiftState Shift);
 
     // The 1-based position of the first occurrence of `query` in `text`, both taken in the

@@ -10,7 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64 qemu-user-static
-  xvfb xauth
+  # a virtual X screen, and a window manager on it for the tests that need one
+  xvfb xauth openbox
   # the faces the editor is laid out for: Tahoma (Wine's free one), Times New Roman's twin
   fonts-wine fonts-liberation2
 )

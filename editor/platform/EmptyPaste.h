@@ -16,10 +16,12 @@
 //   a key press that the fields take as Paste (Ctrl+V, Shift+Insert, the Paste key);
 //   the release of the middle mouse button over a field, on a platform with a selection;
 //   a drag entering or moving over a field, and its drop;
-//   the Paste entry of a multi-line field's context menu: the clipboard may empty while
-//   the menu is open, so each key press and mouse release that reaches the menu first
-//   disables the entry when there is nothing to paste. (A line edit's menu names no entry;
-//   its paste reads the clipboard's text, which cannot end the program.)
+//   the Paste entry of a text field's context menu: the clipboard may empty while the
+//   menu is open, so each key press and mouse release that reaches the menu first
+//   disables the entry when there is nothing to paste. The entry is told by the Paste key
+//   shown beside it, in the menus of line edits and spin fields as in those of multi-line
+//   edits. (A line edit's paste of nothing cannot end the program, but it would delete the
+//   selected text.)
 //
 // The application object asks RefuseEmptyPaste about every event before any filter or
 // control sees it (TApplication::notify), so the rule holds in every text field of every

@@ -246,9 +246,11 @@ TEST_F(FilesTest, CtrlEnterCommitsAndWalksOn)
     EXPECT_EQ(frm->Tree->FocusedNode(), one);
 }
 
-TEST_F(FilesTest, CtrlSSavesWhatIsCommittedAndCtrlAltSDoesNothing)
+// Ctrl+S stores the text still being typed into New first, as a click on Save does, and
+// the input focus stays where it was.
+TEST_F(FilesTest, CtrlSSavesWhatTheWindowShowsAndCtrlAltSDoesNothing)
 {
-    frm->IDed->SetValue(100);
+    frm->SetLanguageId(100);
     Store(alpha, QStringLiteral("Stored"));
     TypeInto(alpha, QStringLiteral("Typed"));
     const QString path = PathInFolder(QStringLiteral("keys.ZVlang"));
@@ -257,9 +259,9 @@ TEST_F(FilesTest, CtrlSSavesWhatIsCommittedAndCtrlAltSDoesNothing)
     Press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(dialogs, std::vector<Kind>{Kind::Save});
     const QByteArray saved = ReadFile(path);
-    EXPECT_TRUE(saved.contains("Stored"));
-    EXPECT_FALSE(saved.contains("Typed"));
-    EXPECT_EQ(Rec(alpha)->newText, QStringLiteral("Stored"));
+    EXPECT_TRUE(saved.contains("Typed"));
+    EXPECT_FALSE(saved.contains("Stored"));
+    EXPECT_EQ(Rec(alpha)->newText, QStringLiteral("Typed"));
     EXPECT_EQ(QApplication::focusWidget(), frm->New);
     EXPECT_EQ(frm->New->toPlainText(), QStringLiteral("Typed"));
     EXPECT_FALSE(frm->ChangedCb->isChecked());
@@ -359,7 +361,7 @@ TEST_F(FilesTest, CloseQueryAsksOnlyWithUnsavedChanges)
         dialogAnswers = {c.saveAs};
         closed.clear();
         frm->ChangedCb->setChecked(c.changed);
-        frm->IDed->SetValue(c.id);
+        frm->SetLanguageId(c.id);
 
         EXPECT_EQ(frm->close(), c.closes);
         EXPECT_EQ(frm->isVisible(), !c.closes);
@@ -410,7 +412,7 @@ TEST_F(FilesTest, NewReplacesTheDocumentUnlessItsSaveDidNotHappen)
         ReadNodes();
         ASSERT_EQ(Rec(alpha)->templateText, QStringLiteral("Alfa"));
         frm->FiName->setText(fileName);
-        frm->IDed->SetValue(c.id);
+        frm->SetLanguageId(c.id);
         frm->Nameed->setText(QStringLiteral("Mine"));
         Store(alpha, QStringLiteral("translated"));
         frm->ChangedCb->setChecked(c.changed);
@@ -470,7 +472,7 @@ TEST_F(FilesTest, NewByKeyFromNewAsksAboutTheTypedTextThenStartsAClearDocument)
 
 TEST_F(FilesTest, NewWhoseSaveRaisesReplacesNothing)
 {
-    frm->IDed->SetValue(100);
+    frm->SetLanguageId(100);
     Store(alpha, QStringLiteral("kept"));
     frm->ChangedCb->setChecked(true);
     boxes.Answer(IDYES);
@@ -482,6 +484,47 @@ TEST_F(FilesTest, NewWhoseSaveRaisesReplacesNothing)
     EXPECT_EQ(Rec(alpha)->newText, QStringLiteral("kept"));
     EXPECT_TRUE(frm->ChangedCb->isChecked());
     EXPECT_EQ(frm->IDed->Value(), 100);
+}
+
+// New and Open clear the changed flag only once the new document stands: were a step
+// before that to raise, the flag would still tell that closing must ask. When the flag goes
+// off, the tree holds the new document already.
+TEST_F(FilesTest, NewAndOpenClearTheChangedFlagOnceTheNewDocumentStands)
+{
+    const QString path = PathInFolder(QStringLiteral("stands.ZVlang"));
+    WriteBytes(path, Langpack({0x01000100, 0, 0, E}, Pool({"loaded"})));
+    struct Case {
+        const char *what;
+        std::function<void()> give;
+        QString first;   // the first record's text when the flag goes off
+    };
+    const Case cases[] = {
+        {"Ctrl+N", [&] { Press(Qt::Key_N, Qt::ControlModifier); }, QString()},
+        {"Open",
+         [&] {
+             dialogAnswers = {path};
+             QTest::mouseClick(frm->OpenBtn, Qt::LeftButton);
+         },
+         QStringLiteral("loaded")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadNodes();
+        Store(alpha, QStringLiteral("before"));
+        frm->ChangedCb->setChecked(true);
+        frm->New->setFocus();
+        boxes.answers = {IDNO};   // to the save question
+        std::optional<QString> first;
+        const QMetaObject::Connection watch = QObject::connect(frm->ChangedCb, &QCheckBox::toggled, [&](bool on) {
+            const std::vector<PVirtualNode> top = TopLevel(frm->Tree);
+            if (!on)
+                first = top.empty() ? QStringLiteral("(no record)") : Rec(top.front())->newText;
+        });
+        c.give();
+        QObject::disconnect(watch);
+        EXPECT_FALSE(frm->ChangedCb->isChecked());
+        EXPECT_EQ(first, c.first);
+    }
 }
 
 // ---- Open ----
@@ -498,7 +541,7 @@ TEST_F(FilesTest, OpenAsksFirstAndStopsWhenNothingWasSaved)
         {"cancel", IDCANCEL, {}},
         {"yes, save dialog cancelled", IDYES, {Kind::Save}},
     };
-    frm->IDed->SetValue(100);
+    frm->SetLanguageId(100);
     Store(alpha, QStringLiteral("kept"));
     const QString fileName = frm->FiName->text();
     for (const Case &c : cases) {
@@ -521,7 +564,7 @@ TEST_F(FilesTest, OpenAsksFirstAndStopsWhenNothingWasSaved)
 // Save with Ctrl+S, start anew with Ctrl+N, and open the file again with Ctrl+O.
 TEST_F(FilesTest, KeysSaveStartAnewAndOpenAgain)
 {
-    frm->IDed->SetValue(100);
+    frm->SetLanguageId(100);
     TypeInto(one, QStringLiteral("uno"));
     Press(Qt::Key_Down, Qt::ControlModifier);   // commits
     ASSERT_TRUE(frm->ChangedCb->isChecked());
@@ -602,6 +645,133 @@ TEST_F(FilesTest, OpenNamesADamagedLangpackInOneWarning)
     dialogAnswers = {outside};
     QTest::mouseClick(frm->SaveBtn, Qt::LeftButton);
     EXPECT_EQ(Hex(ReadFile(outside)), Hex(Langpack({kGroup1, 1, 0, E, E}, Pool({"uno"}))));
+}
+
+// ---- replacing a file ----
+
+// Save asks before it replaces a file that the document does not own. A document owns the
+// file it was opened from or last saved to; New, and an Open that refused its file, leave
+// it owning none, or the one it had, while the dialog still proposes the path last shown.
+// No shows the dialog again, on the file chosen, and nothing is written; Yes writes, and
+// the file is the document's own from then on.
+TEST_F(FilesTest, SaveAsksBeforeItReplacesAFileTheDocumentDoesNotOwn)
+{
+    const QString mine = PathInFolder(QStringLiteral("mine.ZVlang"));
+    const QString other = PathInFolder(QStringLiteral("other.ZVlang"));
+    const QString notes = PathInFolder(QStringLiteral("notes.ZVlang"));
+    const QString saved = PathInFolder(QStringLiteral("saved.ZVlang"));
+    const QString fresh = PathInFolder(QStringLiteral("fresh.ZVlang"));
+    frm->SetLanguageId(100);
+    frm->SaveLangpack(other);
+    frm->SaveLangpack(mine);
+
+    std::vector<QString> proposed;   // the file each save dialog proposed
+    TFileDialog::SetResponder([&](const TFileDialog &dialog) -> std::optional<QString> {
+        if (dialog.kind() == Kind::Save)
+            proposed.push_back(QDir(dialog.InitialDir).filePath(dialog.FileName));
+        if (dialogAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    });
+    const auto open = [&](const QString &path) {
+        frm->ChangedCb->setChecked(false);
+        dialogAnswers = {path};
+        QTest::mouseClick(frm->OpenBtn, Qt::LeftButton);
+    };
+    // An Open of a file that is no langpack (again: a case before may have saved over it).
+    const auto openRefused = [&] {
+        WriteBytes(notes, "not a langpack");
+        open(notes);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        ASSERT_EQ(boxes.calls[0].text, QStringLiteral("Unknown file structure."));
+    };
+    const auto saveWithCtrlS = [&](std::deque<std::optional<QString>> answers) {
+        dialogAnswers = std::move(answers);
+        proposed.clear();
+        frm->New->setFocus();
+        Press(Qt::Key_S, Qt::ControlModifier);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+        QString target;   // chosen in the save dialog
+        bool asks;
+        QString proposed = QString();   // the path that the dialog proposes, where it matters
+    };
+    const Case cases[] = {
+        {"the file it was opened from", [&] { open(mine); }, mine, false},
+        {"after New, the file last opened, which the dialog still proposes",
+         [&] {
+             open(mine);
+             Press(Qt::Key_N, Qt::ControlModifier);
+         },
+         mine, true, mine},
+        {"after an Open that refused the file, that file, which the dialog proposes", openRefused, notes, true,
+         notes},
+        {"after an Open that refused a file, the file it was opened from",
+         [&] {
+             open(mine);
+             openRefused();
+         },
+         mine, false, notes},
+        {"the file it was last saved to",
+         [&] {
+             open(mine);
+             saveWithCtrlS({saved});
+         },
+         saved, false},
+        {"another langpack", [&] { open(mine); }, other, true},
+        {"a file that does not exist", [&] { open(mine); }, fresh, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(fresh);
+        boxes.calls.clear();
+        c.prepare();
+        ReadNodes();   // of the document now shown
+        frm->SetLanguageId(100);
+        const QString text = QStringLiteral("translation %1").arg(++n);
+        Store(beta, text);
+        frm->ChangedCb->setChecked(true);
+        const QByteArray before = ReadFile(c.target);
+        boxes.calls.clear();
+        boxes.answers = {IDNO};
+
+        saveWithCtrlS({c.target, std::nullopt});   // after No: the dialog again, cancelled
+        if (!c.proposed.isEmpty())
+            EXPECT_EQ(proposed.front(), c.proposed);
+        if (!c.asks) {
+            EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text.toStdString();
+            EXPECT_EQ(proposed.size(), 1u);
+            EXPECT_TRUE(ReadFile(c.target).contains(text.toLatin1()));
+            EXPECT_FALSE(frm->ChangedCb->isChecked());
+            continue;
+        }
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, QStringLiteral("The file already exists:\n") + c.target +
+                                           QStringLiteral("\nThis langpack was not opened from it or saved to "
+                                                          "it. Do you want to replace it?"));
+        EXPECT_EQ(boxes.calls[0].caption, QStringLiteral("Warning"));
+        EXPECT_EQ(boxes.calls[0].flags, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        EXPECT_EQ(boxes.calls[0].owner, nullptr);
+        EXPECT_EQ(proposed, (std::vector<QString>{proposed.front(), c.target})) << "No: the dialog again";
+        EXPECT_EQ(ReadFile(c.target), before) << "nothing written";
+        EXPECT_TRUE(frm->ChangedCb->isChecked());
+
+        // Yes replaces the file, which the document then owns: the next save asks nothing.
+        boxes.calls.clear();
+        boxes.answers = {IDYES};
+        saveWithCtrlS({c.target});
+        EXPECT_EQ(boxes.calls.size(), 1u);
+        EXPECT_TRUE(ReadFile(c.target).contains(text.toLatin1()));
+        EXPECT_FALSE(frm->ChangedCb->isChecked());
+        boxes.calls.clear();
+        saveWithCtrlS({c.target});
+        EXPECT_TRUE(boxes.calls.empty());
+    }
 }
 
 // ---- Alt with the underlined letter ----

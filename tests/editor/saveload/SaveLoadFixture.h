@@ -8,6 +8,7 @@
 #include "FileDialog.h"
 #include "LangpackFormat.h"
 #include "Program.h"
+#include "platform/Memo.h"
 #include "platform/SpinEdit.h"
 
 #include <QCheckBox>
@@ -130,9 +131,14 @@ protected:
 
     QString Path(const QString &name) const { return QDir(folder.path()).filePath(name); }
 
-    // The Save command with the dialog answered by `fileName` (nothing: Cancel).
+    // The Save command with the dialog answered by `fileName` (nothing: Cancel). The cases
+    // write translations straight into the nodes: the translation field is made to show
+    // the focused node's, as it does after a commit, so that Save's own commit of the
+    // field stores nothing.
     void SaveAs(const std::optional<QString> &fileName)
     {
+        if (const RecData *shown = Rec(frm->Tree->FocusedNode()); shown && shown->kind == KindSingle)
+            SetMemoText(frm->New, shown->newText);
         dialogAnswer = fileName;
         frm->SaveBtnClick(nullptr);
     }
@@ -169,10 +175,11 @@ protected:
         node->CheckState = csCheckedNormal;
     }
 
-    // The window's header fields as a save takes them.
+    // The window's header fields as a save takes them (the id as the document's, as a
+    // load sets it).
     void SetHeaderFields(double id, const QString &name, int baseIndex)
     {
-        frm->IDed->SetValue(id);
+        frm->SetLanguageId(id);
         frm->Nameed->setText(name);
         frm->BaseLangCb->setCurrentIndex(baseIndex);
     }

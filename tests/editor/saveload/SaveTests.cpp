@@ -172,8 +172,9 @@ TEST_F(SaveLoadTest, DialogProposesTheDocumentsPathAndCancelChangesNothing)
     ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
     const QString mine = Path("sub/mine.ZVlang");
     WriteBytes(mine, "an older file");
+    boxes.Answer(IDYES);   // to replacing a file that the document does not own
     SaveAs(mine);
-    EXPECT_TRUE(boxes.calls.empty()) << "an existing file is replaced without a question";
+    EXPECT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(ReadBytes(mine).size(), 64);
     EXPECT_EQ(frm->FiName->text(), mine);
     EXPECT_FALSE(frm->ChangedCb->isChecked());
@@ -295,6 +296,7 @@ TEST_F(SaveLoadTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     Translate(Top(kText), "new");
     frm->ChangedCb->setChecked(true);
     dialogAnswer = old;
+    boxes.Answer(IDYES);   // to replacing a file that the document does not own
     try {
         frm->SaveBtnClick(nullptr);
         ADD_FAILURE() << "no exception";
@@ -311,6 +313,7 @@ TEST_F(SaveLoadTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     // A folder that cannot exist (below a plain file): the class library's text, shown by
     // the message loop when the click's handler ends with it.
     ShowAndActivate();
+    boxes.calls.clear();
     const QString bad = old + QStringLiteral("/sub/new.ZVlang");
     dialogAnswer = bad;
     QTest::mouseClick(frm->SaveBtn, Qt::LeftButton);

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -461,17 +463,31 @@ TZvLngFrm *StartWindows(ProgramWindows &windows, QPoint at)
     return main;
 }
 
+// The program's windows on a stock table of one record, with its message boxes recorded.
+struct OneRecordProgram {
+    static LangdefBuilder Table()
+    {
+        LangdefBuilder table;
+        table.AddLanguage(7, QStringLiteral("English (7)"), true).Single(0x01000100, "Hello world");
+        return table;
+    }
+    // The main window shown at `at`.
+    explicit OneRecordProgram(QPoint at) : main(StartWindows(windows, at)) {}
+
+    const StockFolder folder{Table()};
+    MessageBoxRecorder boxes{IDNO};
+    ProgramWindows windows;
+    TZvLngFrm *main;
+};
+
 // Start-up makes the search window a tool window of the main window: stacked above it (its
 // transient parent), without a taskbar button of its own, shown without blocking and, the
 // first time, centred on the main window.
 TEST(SearchWindowOfTheProgram, IsAToolWindowOwnedByTheMainWindow)
 {
-    LangdefBuilder table;
-    table.AddLanguage(7, QStringLiteral("English (7)"), true).Single(0x01000100, "Hello world");
-    const StockFolder folder(table);
-    MessageBoxRecorder boxes{IDNO};
-    ProgramWindows windows;
-    TZvLngFrm *main = StartWindows(windows, QPoint(140, 90));
+    OneRecordProgram program(QPoint(140, 90));
+    TZvLngFrm *main = program.main;
+    ProgramWindows &windows = program.windows;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
 
     QTest::mouseClick(main->SearchBtn, Qt::LeftButton);
@@ -494,6 +510,66 @@ TEST(SearchWindowOfTheProgram, IsAToolWindowOwnedByTheMainWindow)
     QTest::keyClick(main->Tree, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(search->isVisible());
     EXPECT_EQ(search->pos(), left);
+}
+
+// Showing the search window, by the magnifier, Ctrl+F or F3 before any search, makes it the
+// active window, with the input focus in its query field and the query selected, so that
+// what is typed next replaces the query; whether the window was hidden or behind. On an X
+// server with a window manager (the CTest editor_search_keys_on_x11), the window manager
+// decides on the activation that the program asks for.
+TEST(SearchWindowOfTheProgram, ShowingItTakesTheKeys)
+{
+    OneRecordProgram program(QPoint(40, 40));
+    TZvLngFrm *main = program.main;
+    TSearchFrm *search = program.windows.search.get();
+    const auto activeIs = [](QWidget *window) {
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    };
+    main->activateWindow();
+    ASSERT_TRUE(activeIs(main));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->frameGeometry() != main->geometry(); }, 5000))
+            << "needs a window manager, which frames the window";
+    ResetBeepCount();
+    struct Way {
+        const char *what;
+        std::function<void()> show;
+        bool beeps;
+    };
+    const Way ways[] = {
+        {"the magnifier", [main] { QTest::mouseClick(main->SearchBtn, Qt::LeftButton); }, false},
+        {"Ctrl+F", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier); }, false},
+        {"F3 before any search", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3); }, true},
+    };
+    int beeps = 0;
+    for (const Way &way : ways) {
+        for (bool hidden : {true, false}) {
+            SCOPED_TRACE(testing::Message() << way.what << (hidden ? ", hidden" : ", shown behind"));
+            search->setVisible(!hidden);
+            search->FindEd->setText(QStringLiteral("old query"));
+            search->FindEd->deselect();
+            main->activateWindow();
+            ASSERT_TRUE(activeIs(main));
+            main->New->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), main->New);
+
+            way.show();
+            ASSERT_TRUE(activeIs(search)) << "active: "
+                                          << (QApplication::activeWindow()
+                                                  ? QApplication::activeWindow()->objectName().toStdString()
+                                                  : std::string("none"));
+            EXPECT_EQ(QApplication::focusWidget(), search->FindEd);
+            EXPECT_EQ(search->FindEd->selectedText(), QStringLiteral("old query"));
+            // Typed into the window that has the keys: the query is replaced.
+            ASSERT_EQ(QGuiApplication::focusWindow(), search->windowHandle());
+            for (char c : std::string("apple"))
+                QTest::keyClick(QGuiApplication::focusWindow(), c);
+            EXPECT_EQ(search->FindEd->text(), QStringLiteral("apple"));
+            beeps += way.beeps;
+            EXPECT_EQ(BeepCount(), beeps) << "F3 before any search beeps";
+        }
+    }
+    EXPECT_EQ(search->LastDirection, 0);
 }
 
 // A hit in a row that the tree shows cut off at its bottom edge brings the whole row into

@@ -2,29 +2,35 @@
 // a few thousand random keys and clicks per seed, as a user who tries everything would:
 // typing, the keyboard commands, pastes from a clipboard that is empty or not, Alt codes,
 // the in-place editor, "+" and "-", the check boxes, the special functions, the search
-// window, the about box, context menus, and every message box answered at random. The
-// file dialogs are answered too (cancelled, or a file of the session's scratch folder, or
-// one of the langpack fixtures), so no dialog is shown.
+// window, the about box, context menus, Save given while an edit is still open, and every
+// message box answered at random. The file dialogs are answered too (cancelled, or a file
+// of the session's scratch folder, or one of the langpack fixtures), so no dialog is shown.
+// No other program is started: a recorder stands in for the registry editor that the
+// association button runs and for the desktop that a Ctrl+click on "π" asks for a web page.
 //
 // After each session: the program still runs (the process, its main window), nothing
 // was reported (the sanitized build ends the test at the first memory error, leak or
 // undefined behaviour), and the document saved, opened again and saved once more gives
 // the same bytes.
 //
-// The seeds are fixed, so a failing session can be run again. For a session that ends the
-// process, GLOSSMITH_SESSION_TRACE=1 prints every event as it is sent; to explore more,
-// GLOSSMITH_SESSION_SEED_OFFSET shifts the seeds and GLOSSMITH_SESSION_EVENTS sets the
-// number of events per seed.
+// The seeds are fixed (the program's random id included), so a failing session can be run
+// again. For a session that ends the process, GLOSSMITH_SESSION_TRACE=1 prints every event
+// as it is sent; to explore more, GLOSSMITH_SESSION_SEED_OFFSET shifts the seeds and
+// GLOSSMITH_SESSION_EVENTS sets the number of events per seed.
 #include "About.h"
 #include "FileDialog.h"
 #include "Main.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "Searchx.h"
+#include "bytes/FakeRegedit.h"
 #include "platform/MessageBox.h"
+#include "platform/Random.h"
+#include "platform/Shell.h"
 #include "platform/SpinEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -238,16 +244,18 @@ public:
 
 private:
     // What the last event set going and the next must wait for, so that a session runs
-    // the same at any speed: a button's underlined letter clicks it a moment later (the
-    // button is drawn pressed meanwhile), and a window asked to become active becomes so
-    // when the window system says so.
+    // the same at any speed: a button's underlined letter clicks it a moment later, from a
+    // timer of the button's own (the button is drawn pressed meanwhile, unless the input
+    // focus has left it, as a window that becomes active takes it), and a window asked to
+    // become active becomes so when the window system says so.
     bool Settling() const
     {
         if (activating_ && QApplication::activeWindow() != activating_)
             return true;
+        const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
         for (QWidget *window : {static_cast<QWidget *>(w_.main.get()), static_cast<QWidget *>(w_.about.get())})
-            for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
-                if (button->isDown())
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (button->isDown() || !dispatcher->registeredTimers(button).isEmpty())
                     return true;
         return false;
     }
@@ -368,7 +376,7 @@ private:
         if (toSearch)
             return SearchEvent();
 
-        const int roll = Pick(40);
+        const int roll = Pick(41);
         if (roll < 6) return TypeText();
         if (roll < 12) return PlainKey();
         if (roll < 14) return CommandKey();
@@ -381,6 +389,7 @@ private:
         if (roll < 36) return SpinKey();
         if (roll < 38) return ClickAnywhere();
         if (roll < 39) return ChooseBaseLanguage();
+        if (roll < 40) return SaveWithAnOpenEdit();
         return Resize();
     }
 
@@ -547,6 +556,52 @@ private:
         Click(field, RandomPointIn(field));
     }
 
+    // An edit left open (a translation typed into New or into the tree's in-place editor,
+    // an id typed), then Save at once: by its keys, which leave the input focus in the
+    // field, or by its button.
+    void SaveWithAnOpenEdit()
+    {
+        TZvLngFrm *frm = w_.main.get();
+        std::string edit;
+        QWidget *field = nullptr;
+        switch (Pick(3)) {
+        case 0:
+            edit = "typed into New";
+            frm->New->setFocus(Qt::MouseFocusReason);
+            field = frm->New;
+            break;
+        case 1:
+            edit = "typed in place";
+            frm->Tree->setFocus(Qt::OtherFocusReason);
+            frm->Tree->SetFocusedColumn(2);
+            Press(frm->Tree->ClientWidget(), Qt::Key_F2, Qt::NoModifier);
+            field = frm->Tree->EditorWidget();
+            break;
+        default:
+            edit = "typed into IDed";
+            frm->IDed->setFocus(Qt::MouseFocusReason);
+            Press(frm->IDed, Qt::Key_A, Qt::ControlModifier);
+            field = frm->IDed;
+            break;
+        }
+        const QString typed = field == frm->IDed ? QString::number(Pick(20)) : QStringLiteral("open");
+        if (field && field->isVisible())
+            for (QChar c : typed)
+                Press(field, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QWidget *target = KeyTarget();
+        switch (Pick(3)) {
+        case 0:
+            Note("Ctrl+S after \"" + typed.toStdString() + "\" " + edit);
+            return Press(target, Qt::Key_S, Qt::ControlModifier);
+        case 1:
+            Note("Alt+S after \"" + typed.toStdString() + "\" " + edit);
+            return Press(target, Qt::Key_S, Qt::AltModifier);
+        default:
+            Note("click SaveBtn after \"" + typed.toStdString() + "\" " + edit);
+            return Click(frm->SaveBtn, frm->SaveBtn->rect().center());
+        }
+    }
+
     void EditInPlace()
     {
         TVirtualStringTree *tree = w_.main->Tree;
@@ -569,8 +624,7 @@ private:
         Press(spin, up ? Qt::Key_Up : Qt::Key_Down, modifiers);
     }
 
-    // A click at a random place of the main window, on whatever is there (but the file
-    // association, which would run a registry editor, and "π", which opens a web page).
+    // A click at a random place of the main window, on whatever is there.
     void ClickAnywhere()
     {
         TZvLngFrm *frm = w_.main.get();
@@ -578,8 +632,6 @@ private:
         QWidget *target = frm->childAt(at);
         if (!target)
             target = frm;
-        if (target == frm->AssocBtn || target == static_cast<QWidget *>(frm->StaticText3) || frm->AssocBtn->isAncestorOf(target))
-            return Note("no click: on the association or on pi");
         const Qt::MouseButton button = Chance(80) ? Qt::LeftButton : Chance(50) ? Qt::MiddleButton : Qt::RightButton;
         Note("click (button " + std::to_string(int(button)) + ") on " + NameOf(target));
         Click(target, target->mapFrom(frm, at), button);
@@ -709,6 +761,15 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
     ASSERT_TRUE(programFolder.isValid() && scratch.isValid());
     SetProgramFolder(programFolder.path());
 
+    // The program's own random generator ("R") is seeded as the session, not by the clock,
+    // so that a session runs the same every time.
+    RandSeed(seed);
+    // The programs that the association button and "π" would start.
+    const FakeRegedit regedit;
+    int webPages = 0;
+    const ShellOpenHandler desktop =
+        SetShellOpenHandler([&](QWidget *, const QString &) { return bool(++webPages); });
+
     ProgramWindows windows;
     windows.Create();
     windows.main->Timer->stop();   // the colour walk: no part of what is tried here
@@ -735,13 +796,12 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Saved, opened again and saved once more: the same bytes.
-    // What is still being typed is stored first, as leaving its field would store it.
+    // What is still being edited is settled first, by the program's own rule for a command,
+    // and what that asks (the warning about a built-in language's id) answered as before.
     TZvLngFrm *frm = windows.main.get();
-    if (frm->Tree->IsEditing())
-        frm->Tree->EndEditNode();
-    frm->CommitEdit();
+    frm->SettleOpenEdits();
     if (frm->IDed->Value() < 0)
-        frm->IDed->SetValue(100);
+        frm->SetLanguageId(100);
     std::vector<QString> messages;
     SetMessageBoxResponder([&](QWidget *, const QString &text, const QString &, unsigned) {
         // The notice after a save that wrote characters the game cannot show is no fault.
@@ -778,8 +838,11 @@ TEST_P(RandomSession, TheProgramGoesOnAndItsDocumentSavesTheSameBytesTwice)
 
     TFileDialog::SetResponder({});
     SetMessageBoxResponder(before);
+    SetShellOpenHandler(desktop);
+    ClearRandSeed();
     SetProgramFolder(QString());
-    std::fprintf(stderr, "seed %u: %d events, %d message boxes answered\n", seed, session.Sent(), boxes);
+    std::fprintf(stderr, "seed %u: %d events, %d message boxes answered, %d associations, %d web pages asked for\n",
+                 seed, session.Sent(), boxes, int(regedit.runs().size()), webPages);
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomSession, ::testing::Values(1u, 2u, 3u, 4u));

@@ -241,6 +241,23 @@ TEST_F(AltNumpadTest, AltWithoutKeypadDigitsIsLeftAsItWas)
     QTest::simulateEvent(field, false, Qt::Key_Alt, Qt::AltModifier, QString(), false);
     EXPECT_EQ(field->text(), QStringLiteral("Lang1\u263A\u00E9"));
 
+    // Alt held down repeats its press (auto-repeat) between the digits: the code goes on.
+    const auto altRepeats = [&] {
+        QTest::simulateEvent(field, true, Qt::Key_Alt, Qt::AltModifier, QString(), true);
+    };
+    field->clear();
+    QTest::keyPress(field, Qt::Key_Alt);
+    altRepeats();
+    KeypadDigit(field, 1, NumLock::On);
+    altRepeats();
+    altRepeats();
+    KeypadDigit(field, 3, NumLock::Off);
+    altRepeats();
+    KeypadDigit(field, 0, NumLock::On);
+    QTest::simulateEvent(field, false, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+    EXPECT_EQ(field->text(), QStringLiteral("\u00E9"));
+    field->setText(QStringLiteral("Lang1\u263A\u00E9"));
+
     // The digit row is not the keypad: Alt with its 1 types what it typed before.
     QTest::keyClick(field, Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(field->text(), QStringLiteral("Lang1\u263A\u00E91"));

@@ -8,6 +8,7 @@
 #include "platform/SpinEdit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -217,22 +218,30 @@ TEST_F(ChangedFlagTest, EveryChangeThatASaveWritesMakesClosingAsk)
 
 // An edit still open is work as well, before its field has been left: a translation typed
 // into New, or into the tree's in-place editor with Enter not yet pressed. The commands that
-// would drop it (closing, and New and Open by their keys, which leave the input focus where
-// it is) end it first, as leaving the field or Enter would: the text is stored, the
-// document marked, and then they ask.
-TEST_F(ChangedFlagTest, AnEditStillOpenIsStoredBeforeACommandAsksAboutUnsavedChanges)
+// would drop it or leave it out of the file (closing, New and Open, and Save, given by
+// keys, which leave the input focus where it is) end it first, as leaving the field or
+// Enter would: the text is stored and the document marked; then they ask, or Save writes
+// it.
+TEST_F(ChangedFlagTest, AnEditStillOpenIsStoredBeforeACommandAsksOrSaves)
 {
     struct Field {
         const char *what;
         std::function<void(PVirtualNode)> type;
     };
+    enum Outcome { Stays, Replaced, Saved };
     struct Case {
         const char *what;
         std::function<void(QWidget *)> command;   // given to the control with the input focus
-        int answer;
+        std::vector<int> answers;                 // to the question, when it comes
+        Outcome outcome;
     };
-    // Where the question does not come, Open goes on to its dialog: cancelled at once.
-    TFileDialog::SetResponder([](const TFileDialog &) { return std::optional<QString>(); });
+    // The save dialog answers a new file, the open dialog Cancel.
+    QString saveAs;
+    int dialogs = 0;
+    TFileDialog::SetResponder([&](const TFileDialog &dialog) {
+        ++dialogs;
+        return dialog.kind() == TFileDialog::Kind::Save ? std::optional<QString>(saveAs) : std::nullopt;
+    });
     const std::shared_ptr<void> noResponder(nullptr, [](void *) { TFileDialog::SetResponder({}); });
     const Field fields[] = {
         {"the lower field", [&](PVirtualNode) { TypeInto(frm->New, QStringLiteral("Hola")); }},
@@ -241,40 +250,63 @@ TEST_F(ChangedFlagTest, AnEditStillOpenIsStoredBeforeACommandAsksAboutUnsavedCha
     // A shortcut of a button clicks it a moment later.
     const auto delayedClick = [&](QWidget *target, Qt::Key key) {
         QTest::keyClick(target, key, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.calls.empty(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.calls.empty() || dialogs > 0; }, 3000));
+    };
+    const auto ctrl = [](Qt::Key key) {
+        return [key](QWidget *target) { QTest::keyClick(target, key, Qt::ControlModifier); };
     };
     const Case cases[] = {
-        {"closing", [&](QWidget *) { EXPECT_FALSE(frm->close()); }, IDCANCEL},
-        {"Ctrl+N", [&](QWidget *target) { QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier); }, IDNO},
-        {"Alt+N", [&](QWidget *target) { delayedClick(target, Qt::Key_N); }, IDNO},
-        {"Ctrl+O", [&](QWidget *target) { QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier); }, IDCANCEL},
-        {"Alt+O", [&](QWidget *target) { delayedClick(target, Qt::Key_O); }, IDCANCEL},
+        {"closing", [&](QWidget *) { EXPECT_FALSE(frm->close()); }, {IDCANCEL}, Stays},
+        {"Ctrl+N", ctrl(Qt::Key_N), {IDNO}, Replaced},
+        {"Alt+N", [&](QWidget *target) { delayedClick(target, Qt::Key_N); }, {IDNO}, Replaced},
+        {"Ctrl+O", ctrl(Qt::Key_O), {IDCANCEL}, Stays},
+        {"Alt+O", [&](QWidget *target) { delayedClick(target, Qt::Key_O); }, {IDCANCEL}, Stays},
+        {"Ctrl+S", ctrl(Qt::Key_S), {}, Saved},
+        {"Alt+S", [&](QWidget *target) { delayedClick(target, Qt::Key_S); }, {}, Saved},
+        {"Yes to the question of Ctrl+N", ctrl(Qt::Key_N), {IDYES}, Saved},
+        {"Yes to the question of closing", [&](QWidget *) { EXPECT_TRUE(frm->close()); }, {IDYES}, Saved},
     };
+    int n = 0;
     for (const Field &f : fields) {
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " in " << f.what);
             Open();
             ShowAndActivate();
             ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+            frm->SetLanguageId(100);   // an id that Save takes
             tree = frm->Tree;
             PVirtualNode first = tree->GetFirst();
             ASSERT_EQ(tree->FocusedNode(), first);
             f.type(first);
             ASSERT_FALSE(frm->ChangedCb->isChecked());
 
+            saveAs = QDir(folder.path()).filePath(QStringLiteral("open-edit%1.ZVlang").arg(++n));
+            dialogs = 0;
             boxes.calls.clear();
-            boxes.answers = {c.answer};
+            boxes.answers.assign(c.answers.begin(), c.answers.end());
             c.command(QApplication::focusWidget());
-            EXPECT_TRUE(!boxes.calls.empty() && boxes.calls[0].text == kQuestion);
+            const bool asked = !boxes.calls.empty() && boxes.calls[0].text == kQuestion;
+            EXPECT_EQ(asked, !c.answers.empty());
+            EXPECT_EQ(boxes.calls.size(), c.answers.size());
             EXPECT_FALSE(tree->IsEditing());
-            if (c.answer == IDCANCEL) {   // the document stays, with the text in its node
+            QFile saved(saveAs);
+            EXPECT_EQ(saved.exists(), c.outcome == Saved);
+            switch (c.outcome) {
+            case Stays:   // the document stays, with the text in its node
                 EXPECT_EQ(Rec(first)->newText, QStringLiteral("Hola"));
                 EXPECT_EQ(first->CheckState, csCheckedNormal);
                 EXPECT_TRUE(frm->ChangedCb->isChecked());
                 EXPECT_EQ(MemoText(frm->New), QStringLiteral("Hola"));
-            } else {                      // a new document, without unsaved changes
+                break;
+            case Replaced:   // a new document, without unsaved changes
                 EXPECT_EQ(Rec(tree->GetFirst())->newText, QString());
                 EXPECT_FALSE(frm->ChangedCb->isChecked());
+                break;
+            case Saved:   // the file holds the text
+                ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(saved.readAll().contains("Hola\0"));
+                EXPECT_FALSE(frm->ChangedCb->isChecked());
+                break;
             }
         }
     }
@@ -386,7 +418,7 @@ TEST_F(ChangedFlagTest, AnIdSteppedBackToItsValueAsksNothing)
             Open();
             ShowAndActivate();
             ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-            frm->IDed->SetValue(id);   // as a langpack opened with this id shows it
+            frm->SetLanguageId(id);   // as a langpack opened with this id shows it
             frm->IDed->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(frm->IDed, Qt::Key_Up);
             QTest::keyClick(frm->IDed, Qt::Key_Down);

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -147,7 +148,11 @@ protected:
     // field takes too).
     void Prepare(QWidget *field)
     {
+        // The window active for good: an activation still on its way (after a menu) would
+        // move the input focus, and with it the selection, in the middle of a case.
         field->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == field->window(); }));
+        QApplication::processEvents();
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, QStringLiteral("123"));
@@ -155,9 +160,10 @@ protected:
         QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
     }
 
-    // Every editable text field of the windows, the in-place editor made for `node`, and
-    // fields made later in no window.
-    void ForEachField(const std::function<void(QWidget *field, const std::string &name)> &check)
+    // Every editable text field of the windows, the in-place editor made for `node` (unless
+    // left out), and fields made later in no window.
+    void ForEachField(const std::function<void(QWidget *field, const std::string &name)> &check,
+                      bool inPlaceEditor = true)
     {
         PVirtualNode node = FirstSingle();
         frm->Tree->SetFocusedNode(node);
@@ -165,13 +171,15 @@ protected:
         check(frm->Nameed, "the name field");
         check(frm->IDed, "the id field");
 
-        TVirtualStringTree *tree = frm->Tree;
-        tree->setFocus();
-        tree->SetFocus(node, 2);
-        tree->SendKey(VK_F2);
-        ASSERT_TRUE(tree->IsEditing());
-        check(tree->EditorWidget(), "the in-place editor");
-        tree->CancelEditNode();
+        if (inPlaceEditor) {
+            TVirtualStringTree *tree = frm->Tree;
+            tree->setFocus();
+            tree->SetFocus(node, 2);
+            tree->SendKey(VK_F2);
+            ASSERT_TRUE(tree->IsEditing());
+            check(tree->EditorWidget(), "the in-place editor");
+            tree->CancelEditNode();
+        }
 
         search->show();
         check(search->FindEd, "the search field");
@@ -238,31 +246,42 @@ TEST_F(PasteTest, ADropWithNoTextIsRefused)
     });
 }
 
-// The clipboard empties while a multi-line field's context menu is open (the program that
-// copied has ended): its Paste entry then pastes nothing.
+// The clipboard empties while a text field's context menu is open (the program that
+// copied has ended): its Paste entry then pastes nothing. In a line edit or a spin field
+// such a paste would delete the selected text ("123" with "2" selected would become "13",
+// in the id field the document's id); in a multi-line edit it would end the program.
+// (The tree's in-place editor, a multi-line edit, is left out: Qt's offscreen platform makes
+// a menu the active window, and the edit ends as the editor loses the input focus.)
 TEST_F(PasteTest, TheContextMenusPasteAfterTheClipboardEmptied)
 {
-    QTextEdit later;
-    later.show();
-    for (QWidget *field : std::initializer_list<QWidget *>{frm->New, &later}) {
-        SCOPED_TRACE(field->metaObject()->className());
+    ForEachField([&](QWidget *field, const std::string &name) {
+        SCOPED_TRACE(name);
         Prepare(field);
         const FieldState before = StateOf(field);
         QGuiApplication::clipboard()->setMimeData(TextData(QStringLiteral("7")));
+        // A spin field runs its menu in a loop of its own: the menu is worked from a timer.
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("&Paste")))
+                    paste = action;
+            ASSERT_TRUE(paste);
+            EXPECT_TRUE(paste->isEnabled()) << "offered while the clipboard held text";
+            QGuiApplication::clipboard()->setMimeData(new QMimeData);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            if (menu && menu->isVisible())
+                QTest::keyClick(menu, Qt::Key_Escape);
+            chosen = true;
+        });
         const QPoint at(4, 4);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, MouseTarget(field)->mapToGlobal(at));
         QApplication::sendEvent(MouseTarget(field), &event);
-        QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
-        ASSERT_TRUE(paste);
-        EXPECT_TRUE(paste->isEnabled()) << "offered while the clipboard held text";
-        QGuiApplication::clipboard()->setMimeData(new QMimeData);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-        if (menu && menu->isVisible())
-            QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }));
         EXPECT_EQ(StateOf(field), before);
-    }
+    }, false);
 }
 
 // On a real X server nobody owns the clipboard or the selection at first: Qt then offers data

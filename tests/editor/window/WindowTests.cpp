@@ -27,7 +27,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -295,7 +298,7 @@ TEST_F(WindowTest, LeavingTheIdAtABuiltInIdAsksFirst)
         {254, IDNO, nullptr, 254},
     };
     for (const Case &c : cases) {
-        frm->IDed->SetValue(-1);
+        frm->SetLanguageId(-1);
         frm->IDed->setFocus();
         QApplication::processEvents();
         ASSERT_TRUE(frm->IDed->hasFocus());
@@ -340,7 +343,7 @@ TEST_F(WindowTest, TheWarningOfAClickOnSaveEndsTheClick)
                                             << (answer == IDYES ? "Yes" : "No"));
             frm->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-            frm->IDed->SetValue(-1);
+            frm->SetLanguageId(-1);
             frm->IDed->setFocus();
             QApplication::processEvents();
             ASSERT_TRUE(frm->IDed->hasFocus());
@@ -403,7 +406,7 @@ TEST_F(WindowTest, SwitchingToAnotherWindowIsNotLeavingTheId)
 {
     Open();
     ShowAndActivate();
-    frm->IDed->SetValue(-1);
+    frm->SetLanguageId(-1);
     frm->IDed->setFocus();
     QApplication::processEvents();
     frm->IDed->SetValue(7);
@@ -426,7 +429,7 @@ TEST_F(WindowTest, IdSteppedToThreeNamesSpanishAndNoRestoresTheEnteredValue)
 {
     Open();
     ShowAndActivate();
-    frm->IDed->SetValue(1);
+    frm->SetLanguageId(1);
     frm->IDed->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(frm->KeptId, 1);
@@ -439,6 +442,170 @@ TEST_F(WindowTest, IdSteppedToThreeNamesSpanishAndNoRestoresTheEnteredValue)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_TRUE(boxes.calls[0].text.contains(QStringLiteral("'Español (3)'")));
     EXPECT_EQ(frm->IDed->Value(), 1);
+}
+
+// "No" to the warning puts back the id that the field held before the user began to edit
+// it, however the input focus came into the field, and a field that was only entered and
+// left asks nothing and marks nothing. The ways in, each through the real widgets: the
+// refusal of Save (a real box; when it has closed, the window takes the input focus back
+// with its id field), a click, Shift+Tab, the window becoming active again, and a command
+// that settled an edit before (Yes to its warning). The field is left by a click on a row
+// of the tree.
+TEST_F(WindowTest, NoToTheWarningPutsBackTheIdTheFieldHeldBeforeItsEdit)
+{
+    TFileDialog::SetResponder([](const TFileDialog &) { return std::optional<QString>(); });
+    const std::shared_ptr<void> noResponder(nullptr, [](void *) { TFileDialog::SetResponder({}); });
+    const auto typeId = [&](const QString &digits) {
+        QTest::keyClick(frm->IDed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(frm->IDed, digits);
+    };
+    const auto activate = [&](QWidget *window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    struct Way {
+        const char *what;
+        std::function<void()> enter;
+        double before;   // the id the field holds when the edit begins
+    };
+    const Way ways[] = {
+        {"the refusal of Save closing",
+         [&] {
+             frm->New->setFocus();
+             const MessageBoxResponder recorded = SetMessageBoxResponder({});
+             bool refused = false;
+             QTimer::singleShot(0, [&] {
+                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                 ASSERT_NE(box, nullptr);
+                 refused = box->text() == QStringLiteral("Please ender valid ID or use (R)andom button!!");
+                 box->button(QMessageBox::Ok)->click();
+             });
+             QTest::keyClick(frm->New, Qt::Key_S, Qt::ControlModifier);
+             SetMessageBoxResponder(recorded);
+             EXPECT_TRUE(refused);
+             activate(frm.get());   // as the window manager gives it the focus back
+         },
+         -1},
+        {"a click", [&] { QTest::mouseClick(frm->IDed->findChild<QLineEdit *>(), Qt::LeftButton); }, -1},
+        {"Shift+Tab",
+         [&] {
+             frm->RandGen->setFocus();
+             QTest::keyClick(frm->RandGen, Qt::Key_Backtab, Qt::ShiftModifier);
+         },
+         -1},
+        {"the window active again",
+         [&] {
+             QTest::mouseClick(frm->IDed->findChild<QLineEdit *>(), Qt::LeftButton);
+             QWidget other;
+             other.show();
+             activate(&other);
+             ASSERT_FALSE(frm->IDed->hasFocus());
+             activate(frm.get());
+         },
+         -1},
+        {"a command that settled the field before",
+         [&] {
+             QTest::mouseClick(frm->IDed->findChild<QLineEdit *>(), Qt::LeftButton);
+             typeId(QStringLiteral("5"));
+             boxes.Answer(IDYES);   // to the warning; the save dialog is then cancelled
+             QTest::keyClick(frm->IDed, Qt::Key_S, Qt::ControlModifier);
+             ASSERT_EQ(boxes.calls.size(), 1u);
+         },
+         5},
+    };
+    for (const Way &way : ways) {
+        for (bool edited : {true, false}) {
+            SCOPED_TRACE(testing::Message() << way.what << (edited ? ", 7 typed" : ", nothing typed"));
+            Open();
+            ShowAndActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+            boxes.calls.clear();
+            way.enter();
+            ASSERT_TRUE(frm->IDed->hasFocus());
+            const bool changed = frm->ChangedCb->isChecked();
+            boxes.calls.clear();
+            if (edited)
+                typeId(QStringLiteral("7"));
+            boxes.Answer(IDNO);
+            PVirtualNode row = frm->Tree->GetNextVisible(frm->Tree->GetFirstVisible());
+            QTest::mouseClick(frm->Tree->ClientWidget(), Qt::LeftButton, {}, frm->Tree->CellRect(row, 1).center());
+            ASSERT_FALSE(frm->IDed->hasFocus());
+            if (edited) {
+                ASSERT_EQ(boxes.calls.size(), 1u);
+                EXPECT_TRUE(boxes.calls[0].text.contains(QStringLiteral("'English (7)'")));
+            } else {
+                EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text.toStdString();
+                boxes.answers.clear();
+            }
+            EXPECT_EQ(frm->IDed->Value(), way.before);
+            EXPECT_EQ(frm->ChangedCb->isChecked(), changed);
+        }
+    }
+}
+
+// An id typed into the field is settled by the commands also after another window of the
+// program became active: the search window, left active, or its hit, which moves the main
+// window's input focus on while the search window is active (the field is then never left
+// as far as its focus events tell). Closing then still asks; Save still warns about a
+// built-in language's id.
+TEST_F(WindowAndSearchTest, AnIdTypedIsSettledAfterAnotherWindowBecameActive)
+{
+    int saves = 0;
+    TFileDialog::SetResponder([&](const TFileDialog &) {
+        ++saves;
+        return std::optional<QString>();
+    });
+    const std::shared_ptr<void> noResponder(nullptr, [](void *) { TFileDialog::SetResponder({}); });
+    struct Case {
+        const char *what;
+        bool hit;          // a search hit after the switch
+        const char *id;    // typed
+        bool closing;      // else Save
+    };
+    const Case cases[] = {
+        {"closing from the search window", false, "42", true},
+        {"closing after a hit of the search window", true, "42", true},
+        {"Save after a hit, a built-in language's id", true, "7", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        frm->SetLanguageId(-1);
+        frm->ChangedCb->setChecked(false);
+        frm->show();   // again, where a broken close let it go
+        frm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        QTest::mouseClick(frm->IDed->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClick(frm->IDed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(frm->IDed, QString::fromLatin1(c.id));
+        search->show();
+        search->activateWindow();
+        // (A tool window counts as active with its owner: wait for the window itself.)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == search.get(); }));
+        if (c.hit) {
+            search->FindEd->setText(QStringLiteral("e"));
+            QTest::mouseClick(search->FromStart, Qt::LeftButton);
+            ASSERT_NE(frm->focusWidget(), frm->IDed) << "the hit moved the input focus";
+        } else {
+            ASSERT_EQ(frm->focusWidget(), frm->IDed);
+        }
+        ASSERT_FALSE(frm->IDed->hasFocus());
+        ASSERT_FALSE(frm->ChangedCb->isChecked());
+        boxes.calls.clear();
+        boxes.answers = {c.closing ? IDCANCEL : IDYES};   // the question; the warning
+        saves = 0;
+        if (c.closing)
+            EXPECT_FALSE(frm->close());
+        else
+            frm->SaveBtnClick(nullptr);
+        QStringList asked;
+        for (const auto &call : boxes.calls)
+            asked << call.caption;
+        // Closing asks the question; Save warns about the id, then goes on to its dialog.
+        EXPECT_EQ(asked, QStringList{QString::fromLatin1(c.closing ? "Caution" : "Warning")});
+        EXPECT_TRUE(frm->ChangedCb->isChecked());
+        EXPECT_EQ(saves, c.closing ? 0 : 1);
+        EXPECT_EQ(frm->IDed->Value(), QString::fromLatin1(c.id).toDouble());
+    }
 }
 
 TEST_F(WindowTest, RandomIdLiesBetween50And252)
