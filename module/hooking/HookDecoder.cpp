@@ -320,7 +320,10 @@ RelocateStatus RelocateInstructions(const std::uint8_t* src, std::size_t avail,
     const std::uint32_t target = next + static_cast<std::uint32_t>(in.rel);
     if (target - srcAddr < covered) return RelocateStatus::BranchIntoPatch;
     if (in.branch == BranchKind::Call32 && in.rel == 0) return RelocateStatus::CallsItself;
-    if (in.branch == BranchKind::Call32) out.callees[out.calleeCount++] = target;
+    if (in.branch == BranchKind::Call32) {
+      out.relativeCall = true;
+      out.callee = target;
+    }
     const std::size_t pre = in.prefixCount;
     switch (in.branch) {
       case BranchKind::Jcc8:

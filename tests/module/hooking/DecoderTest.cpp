@@ -346,18 +346,18 @@ TEST(HookDecoder, CallsAmongTheOverwrittenBytes) {
   }
 }
 
-// The relative call among the relocated instructions is listed with its callee, so that
-// HookCode can look at each (a get-PC thunk gets the trampoline's address); a call through a
-// register or memory names none.
+// A relative call among the relocated instructions is noted with its callee, so that HookCode
+// can look at it (a get-PC thunk would get the trampoline's address); a call through a
+// register names none.
 TEST(HookDecoder, CalleesOfRelocatedCalls) {
   Relocation r;
   const Bytes call = Cat({{0x90, 0xE8}, Le32(0x100), {0xC3}});
   ASSERT_EQ(RelocateInstructions(call.data(), call.size(), kSrc, kPatchSize, kDst, r), RelocateStatus::Ok);
-  ASSERT_EQ(r.calleeCount, 1u);
-  EXPECT_EQ(r.callees[0], kSrc + 6 + 0x100);
+  EXPECT_TRUE(r.relativeCall);
+  EXPECT_EQ(r.callee, kSrc + 6 + 0x100);
   const Bytes indirect = {0x90, 0x90, 0x90, 0xFF, 0xD0, 0xC3};
   ASSERT_EQ(RelocateInstructions(indirect.data(), indirect.size(), kSrc, kPatchSize, kDst, r), RelocateStatus::Ok);
-  EXPECT_EQ(r.calleeCount, 0u);
+  EXPECT_FALSE(r.relativeCall);
 }
 
 // The callees that begin by reading the return address just pushed, in every register, and

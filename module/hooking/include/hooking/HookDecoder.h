@@ -76,9 +76,10 @@ struct Relocation {
   std::size_t covered = 0;  // source bytes taken (whole instructions, >= minBytes)
   std::size_t count = 0;    // instructions taken
   bool holdsCall = false;   // a call among them: its copy leaves return addresses into code
-  // The targets of the relative calls among them, which HookCode looks at (ReadsReturnAddress).
-  std::uint32_t callees[kMaxRelocated] = {};
-  std::size_t calleeCount = 0;
+  // A relative call among them (only the last can be a call) and its target, which HookCode
+  // looks at (ReadsReturnAddress).
+  bool relativeCall = false;
+  std::uint32_t callee = 0;
   // Where instruction k starts in the source and where its copy starts in code.
   std::uint8_t sourceStart[kMaxRelocated] = {};
   std::uint8_t copyStart[kMaxRelocated] = {};
