@@ -365,9 +365,7 @@ static int command(void)
             puts("unload failed");
         module = NULL;
     } else if (!strcmp(c, "mapped")) {
-        char path[MAX_PATH * 2];
-        modulePath(argCount > 1 ? args[1] : "Verbatrix.dll", path, sizeof path);
-        puts(GetModuleHandleA(path) ? "mapped yes" : "mapped no");
+        puts(GetModuleHandleA(argCount > 1 ? args[1] : "Verbatrix.dll") ? "mapped yes" : "mapped no");
     } else if (!strcmp(c, "stuck")) {
         puts(stick() ? "stuck ok" : "stuck failed");
     } else if (!strcmp(c, "unstuck")) {
