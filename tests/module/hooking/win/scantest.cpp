@@ -140,14 +140,9 @@ void TestBranchFromFarDown() {
 // Writable code pages of our own, released at the end.
 class CodePages {
  public:
-  // `committed` bytes from the start are committed, the rest of `reserved` only reserved.
-  CodePages(std::size_t reserved, std::size_t committed) {
-    base_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS));
-    if (base_ != nullptr && VirtualAlloc(base_, committed, MEM_COMMIT, PAGE_EXECUTE_READWRITE) == nullptr) {
-      VirtualFree(base_, 0, MEM_RELEASE);
-      base_ = nullptr;
-    }
-  }
+  explicit CodePages(std::size_t size)
+      : base_(static_cast<std::uint8_t*>(
+            VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE))) {}
   CodePages(const CodePages&) = delete;
   CodePages& operator=(const CodePages&) = delete;
   ~CodePages() {
@@ -179,7 +174,7 @@ void TestScanBound() {
       {"scan_stops_before_a_jump_across_its_bound", 4096 - 4, false},
   };
   for (const auto& c : cases) {
-    CodePages pages(3 * 4096, 3 * 4096);
+    CodePages pages(3 * 4096);
     std::uint8_t* code = pages.Base();
     if (code == nullptr) {
       Check(false, c.name, "no memory");
@@ -204,8 +199,8 @@ void TestScanBound() {
 void TestJumpPastReadableEnd() {
   constexpr std::size_t kLast = 31;  // where the cut jmp begins
   constexpr std::uint8_t kBackToByte2[] = {0xE9, 0xDE, 0xFF, 0xFF, 0xFF};  // at 31: to 36 - 34
-  CodePages whole(3 * 4096, 3 * 4096);
-  CodePages cut(2 * 4096, 2 * 4096);
+  CodePages whole(3 * 4096);
+  CodePages cut(2 * 4096);
   DWORD old = 0;
   bool ok = whole.Base() && cut.Base() && VirtualProtect(cut.Base() + 4096, 4096, PAGE_NOACCESS, &old);
   int refused = -1, hooked = 0, whileHooked = 0, throughNext = 0, after = 0;
