@@ -460,10 +460,19 @@ void TestPlaceBlockKeptForItsSlots() {
 }
 
 // Every cycle of a hook and its removal that hands out next keeps the block for good. Kept
-// blocks share reservations of address space: a few hundred of them take about their own
-// 8 KiB each, not a unit of the allocation granularity (64 KiB) each, where nothing else can be
+// blocks share reservations of address space: a hundred of them take about their own 8 KiB
+// each, not a unit of the allocation granularity (64 KiB) each, where nothing else can be
 // placed; and each still runs the unhooked function. A block freed at its removal is used again
 // by the next hook.
+// The address space of the reservation that starts at base.
+SIZE_T ReservationSize(const void* base) {
+  MEMORY_BASIC_INFORMATION mbi{};
+  SIZE_T size = 0;
+  const auto* at = static_cast<const unsigned char*>(base);
+  while (VirtualQuery(at + size, &mbi, sizeof mbi) != 0 && mbi.AllocationBase == base) size += mbi.RegionSize;
+  return size;
+}
+
 void TestBlockCost() {
   constexpr int kCycles = 128;
   constexpr SIZE_T kBlock = 8192;
@@ -490,9 +499,11 @@ void TestBlockCost() {
     for (int k = 0; k < count; ++k) seen = seen || reservations[k] == mbi.AllocationBase;
     if (seen) continue;
     reservations[count++] = mbi.AllocationBase;
-    reserved += system.dwAllocationGranularity;
+    reserved += (ReservationSize(mbi.AllocationBase) + system.dwAllocationGranularity - 1) &
+                ~SIZE_T{system.dwAllocationGranularity - 1};
   }
-  Check(run && reserved <= kCycles * kBlock + system.dwAllocationGranularity, "kept_blocks_share_reservations",
+  // At most twice their own size: the first and the last reservation may hold other blocks.
+  Check(run && reserved <= 2 * kCycles * kBlock, "kept_blocks_share_reservations",
         "cycles %d run %d: %lu KiB reserved in %d reservations for %d blocks of %lu KiB", cycles, run,
         static_cast<unsigned long>(reserved / 1024), count, kCycles, static_cast<unsigned long>(kBlock / 1024));
 
