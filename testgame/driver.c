@@ -187,6 +187,42 @@ static int number(int i, unsigned long *value)
     return *end == 0;
 }
 
+/* A thread of the game that no one can suspend any more: created suspended, then suspended
+ * until its count is at the maximum. It never runs until "unstuck". */
+static HANDLE stuckThread;
+
+static DWORD WINAPI endsAtOnce(void *unused)
+{
+    (void)unused;
+    return 0;
+}
+
+static int stick(void)
+{
+    if (!stuckThread)
+        stuckThread = CreateThread(NULL, 0, endsAtOnce, NULL, CREATE_SUSPENDED, NULL);
+    if (!stuckThread)
+        return 0;
+    for (int n = 0; n < 1000; ++n) {
+        if (SuspendThread(stuckThread) == (DWORD)-1)
+            return 1;
+    }
+    return 0;
+}
+
+/* Lets the stuck thread run; 1 once it has ended. */
+static int unstick(void)
+{
+    DWORD before;
+    do
+        before = ResumeThread(stuckThread);
+    while (before != (DWORD)-1 && before > 1);
+    int ended = WaitForSingleObject(stuckThread, 10000) == WAIT_OBJECT_0;
+    CloseHandle(stuckThread);
+    stuckThread = NULL;
+    return ended;
+}
+
 static void modulePath(const char *name, char *path, size_t cap)
 {
     if (strchr(name, '\\') || strchr(name, '/') || strchr(name, ':')) {
@@ -328,6 +364,12 @@ static int command(void)
         else
             puts("unload failed");
         module = NULL;
+    } else if (!strcmp(c, "mapped")) {
+        puts(GetModuleHandleA(argCount > 1 ? args[1] : "Verbatrix.dll") ? "mapped yes" : "mapped no");
+    } else if (!strcmp(c, "stuck")) {
+        puts(stick() ? "stuck ok" : "stuck failed");
+    } else if (!strcmp(c, "unstuck")) {
+        puts(!stuckThread ? "unstuck none" : unstick() ? "unstuck ok" : "unstuck failed");
     } else if (!strcmp(c, "languages")) {
         commandLanguages();
     } else if (!strcmp(c, "choose") && number(1, &a)) {

@@ -264,6 +264,15 @@ DecodeStatus DecodeInstruction(const std::uint8_t* p, std::size_t avail, Instruc
   return DecodeStatus::Ok;
 }
 
+bool ReadsReturnAddress(const std::uint8_t* p, std::size_t avail) {
+  if (avail >= 1 && p[0] >= 0x58 && p[0] <= 0x5F) return true;  // pop r32
+  // mov r32, [esp]: 8B, ModRM with mod 00 (or 01 and a displacement of 0) and r/m 100, and the
+  // SIB byte 24 (base ESP, no index).
+  if (avail < 3 || p[0] != 0x8B || (p[1] & 7) != 4 || p[2] != 0x24) return false;
+  const std::uint8_t mod = p[1] >> 6;
+  return mod == 0 || (mod == 1 && avail >= 4 && p[3] == 0);
+}
+
 void EncodeJmp(std::uint8_t* at, std::uint32_t atAddr, std::uint32_t target) {
   at[0] = 0xE9;
   Put32(at + 1, target - (atAddr + 5));
@@ -311,6 +320,10 @@ RelocateStatus RelocateInstructions(const std::uint8_t* src, std::size_t avail,
     const std::uint32_t target = next + static_cast<std::uint32_t>(in.rel);
     if (target - srcAddr < covered) return RelocateStatus::BranchIntoPatch;
     if (in.branch == BranchKind::Call32 && in.rel == 0) return RelocateStatus::CallsItself;
+    if (in.branch == BranchKind::Call32) {
+      out.relativeCall = true;
+      out.callee = target;
+    }
     const std::size_t pre = in.prefixCount;
     switch (in.branch) {
       case BranchKind::Jcc8:

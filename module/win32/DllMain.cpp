@@ -91,9 +91,24 @@ void Attach() {
   ScanLangpacks(platform);
 }
 
-// The hooks come off first, so that no hook can reach a record freed after them.
-void Detach() {
-  AutoUnhook(0xFFFFFFFF);
+// Keeps the module mapped until the process ends, whatever FreeLibrary is called later or is
+// being called now.
+void PinModule() {
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCSTR>(&PinModule), &self);
+}
+
+// The hooks come off first, so that no hook can reach a record freed after them. A hook that
+// cannot come off (a thread of the game that cannot be suspended, say) still leads the game
+// into this module: then the module stays mapped, pinned when a FreeLibrary would unmap it (at
+// the end of the process, `processEnds`, nothing is unmapped), and the langpack records stay
+// for the replacements that read them.
+void Detach(bool processEnds) {
+  if (AutoUnhook(0xFFFFFFFF) == 0) {
+    if (!processEnds) PinModule();
+    return;
+  }
   ReleaseLangpackRecords();
 }
 
@@ -122,10 +137,11 @@ extern "C" int CheckGameVersion() {
   return passed;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// At process detach `reserved` is non-NULL when the process ends, NULL for a FreeLibrary.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH)
     Attach();
   else if (reason == DLL_PROCESS_DETACH)
-    Detach();
+    Detach(reserved != nullptr);
   return TRUE;
 }

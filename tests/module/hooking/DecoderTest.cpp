@@ -346,6 +346,49 @@ TEST(HookDecoder, CallsAmongTheOverwrittenBytes) {
   }
 }
 
+// A relative call among the relocated instructions is noted with its callee, so that HookCode
+// can look at it (a get-PC thunk would get the trampoline's address); a call through a
+// register names none.
+TEST(HookDecoder, CalleesOfRelocatedCalls) {
+  Relocation r;
+  const Bytes call = Cat({{0x90, 0xE8}, Le32(0x100), {0xC3}});
+  ASSERT_EQ(RelocateInstructions(call.data(), call.size(), kSrc, kPatchSize, kDst, r), RelocateStatus::Ok);
+  EXPECT_TRUE(r.relativeCall);
+  EXPECT_EQ(r.callee, kSrc + 6 + 0x100);
+  const Bytes indirect = {0x90, 0x90, 0x90, 0xFF, 0xD0, 0xC3};
+  ASSERT_EQ(RelocateInstructions(indirect.data(), indirect.size(), kSrc, kPatchSize, kDst, r), RelocateStatus::Ok);
+  EXPECT_FALSE(r.relativeCall);
+}
+
+// The callees that begin by reading the return address just pushed, in every register, and
+// those that do not.
+TEST(HookDecoder, CalleesReadingTheirReturnAddress) {
+  const struct {
+    const char* what;
+    Bytes code;
+    bool reads;
+  } cases[] = {
+      {"mov eax,[esp]; ret", {0x8B, 0x04, 0x24, 0xC3}, true},
+      {"mov ebx,[esp]; ret", {0x8B, 0x1C, 0x24, 0xC3}, true},
+      {"mov edi,[esp]; ret", {0x8B, 0x3C, 0x24, 0xC3}, true},
+      {"mov ecx,[esp+0] (disp8)", {0x8B, 0x4C, 0x24, 0x00, 0xC3}, true},
+      {"pop ecx; push ecx; ret", {0x59, 0x51, 0xC3}, true},
+      {"pop edx; jmp edx", {0x5A, 0xFF, 0xE2}, true},
+      {"pop eax, the only byte readable", {0x58}, true},
+      {"pop edi", {0x5F, 0x57, 0xC3}, true},
+      {"mov eax,[esp+4]: an argument", {0x8B, 0x44, 0x24, 0x04, 0xC3}, false},
+      {"mov eax,[esp+esi]: an index", {0x8B, 0x04, 0x34, 0xC3}, false},
+      {"mov eax,[ebp]", {0x8B, 0x45, 0x00, 0xC3}, false},
+      {"mov eax,[esp] cut after two bytes", {0x8B, 0x04}, false},
+      {"push ebp; mov ebp,esp", {0x55, 0x89, 0xE5}, false},
+      {"mov [esp],eax: a write", {0x89, 0x04, 0x24, 0xC3}, false},
+      {"nothing readable", {}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadsReturnAddress(c.code.data(), c.code.size()), c.reads) << c.what;
+  }
+}
+
 // With the operand-size prefix a relative branch cuts EIP to 16 bits, short forms included:
 // no copy of it reaches the same place, so the relocation refuses every one.
 TEST(HookDecoder, OperandSizeBranchesRefused) {

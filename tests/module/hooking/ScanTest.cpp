@@ -101,4 +101,44 @@ TEST(HookScan, StopsWhereTheReadableBytesEnd) {
   EXPECT_FALSE(BranchIntoPatch(code.data(), code.size() - 1, kCode));
 }
 
+// Our own patches in the code are read as the bytes they replaced: where the jump is still
+// ours, as far as the copy reaches, the oldest hook's original bytes on an address that was
+// hooked twice; bytes written over since stay as they are.
+TEST(HookScan, OurPatchesReadAsTheirOriginalBytes) {
+  Bytes code(16);
+  for (std::size_t k = 0; k < code.size(); ++k) code[k] = static_cast<std::uint8_t>(0x10 + k);
+  const std::uint8_t first[kPatchSize] = {0xE9, 1, 1, 1, 1};
+  const std::uint8_t second[kPatchSize] = {0xE9, 2, 2, 2, 2};
+  const std::uint8_t theirs[kPatchSize] = {0xB8, 7, 7, 7, 7};
+  auto at = [&](std::size_t offset) { return code.data() + offset; };
+  // The bytes from..to of the code with `bytes` written at `offset`.
+  auto with = [&](std::size_t offset, const std::uint8_t* bytes, std::size_t from = 0, std::size_t to = 16) {
+    Bytes b = code;
+    if (bytes != nullptr) std::memcpy(b.data() + offset, bytes, kPatchSize);
+    return Bytes(b.begin() + from, b.begin() + to);
+  };
+  const struct {
+    const char* what;
+    Bytes view;  // the copy, from kCode + from on
+    std::uint32_t from;
+    std::vector<WrittenPatch> patches;
+    Bytes expected;
+  } cases[] = {
+      {"a jump at +3", with(3, first), 0, {{kCode + 3, first, at(3)}}, code},
+      {"two hooks stacked at +3", with(3, second), 0, {{kCode + 3, first, at(3)}, {kCode + 3, second, first}},
+       code},
+      {"a jump written over since", with(3, theirs), 0, {{kCode + 3, first, at(3)}}, with(3, theirs)},
+      {"a jump cut by the end of the copy", with(9, first, 0, 12), 0, {{kCode + 9, first, at(9)}},
+       with(0, nullptr, 0, 12)},
+      {"a jump begun before the copy", with(0, first, 2), 2, {{kCode, first, at(0)}}, with(0, nullptr, 2)},
+      {"a jump outside the copy", with(0, nullptr, 0, 4), 0, {{kCode + 4, first, at(4)}},
+       with(0, nullptr, 0, 4)},
+  };
+  for (const auto& c : cases) {
+    Bytes view = c.view;
+    RestoreOriginalBytes(view.data(), view.size(), kCode + c.from, c.patches.data(), c.patches.size());
+    EXPECT_EQ(view, c.expected) << c.what;
+  }
+}
+
 }  // namespace

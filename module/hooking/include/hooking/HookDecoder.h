@@ -76,6 +76,10 @@ struct Relocation {
   std::size_t covered = 0;  // source bytes taken (whole instructions, >= minBytes)
   std::size_t count = 0;    // instructions taken
   bool holdsCall = false;   // a call among them: its copy leaves return addresses into code
+  // A relative call among them (only the last can be a call) and its target, which HookCode
+  // looks at (ReadsReturnAddress).
+  bool relativeCall = false;
+  std::uint32_t callee = 0;
   // Where instruction k starts in the source and where its copy starts in code.
   std::uint8_t sourceStart[kMaxRelocated] = {};
   std::uint8_t copyStart[kMaxRelocated] = {};
@@ -87,6 +91,13 @@ struct Relocation {
 RelocateStatus RelocateInstructions(const std::uint8_t* src, std::size_t avail,
                                     std::uint32_t srcAddr, std::size_t minBytes,
                                     std::uint32_t dstAddr, Relocation& out);
+
+// True when the code at p (avail bytes readable) begins by reading the return address that the
+// call into it has just pushed: mov r32,[esp] (also written [esp+0]) or pop r32, the get-PC
+// thunks of position-independent code (mov eax,[esp]; ret, pop ecx; push ecx; ret, pop edx;
+// jmp edx, ...). A call relocated into a trampoline pushes the trampoline's address instead of
+// the code's, and such a callee would hand that to its caller, who computes with it.
+bool ReadsReturnAddress(const std::uint8_t* p, std::size_t avail);
 
 // The five-byte "jmp rel32" written over a target.
 inline constexpr std::size_t kPatchSize = 5;

@@ -2,7 +2,9 @@
 // that lands on bytes 1 to 4 of the five patched bytes would run the middle of the jump.
 //
 // Pure C++ over bytes and 32-bit addresses, tested natively; HookCode.cpp refuses a target for
-// which it answers true.
+// which it answers true. It reads the code through a copy in which the patches of the library
+// are undone (RestoreOriginalBytes), so that another hook's jump in the code looks like the
+// instructions it replaced, not like the end of the function.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +27,21 @@ inline constexpr std::size_t kScanLimit = 4096;
 // code before codeAddr (a place inside a function), in code reached only through an indirect
 // jump or a jump table, in code past where it stopped, nor in another function.
 bool BranchIntoPatch(const std::uint8_t* code, std::size_t avail, std::uint32_t codeAddr);
+
+// A patch of the library as it was written: its address, the jump and the bytes the jump
+// replaced (kPatchSize each).
+struct WrittenPatch {
+  std::uint32_t at;
+  const std::uint8_t* patch;
+  const std::uint8_t* original;
+};
+
+// Puts back, in `view` (a copy of the n bytes from address viewAddr), the original bytes of
+// every patch in `patches` (oldest first) whose jump the copy still holds, as far as the copy
+// reaches. The newest comes first: a hook stacked on another at one address replaced the older
+// one's jump, so only the oldest one's bytes are the code's own. Bytes that are no longer our
+// jump (written over since) stay as the copy has them.
+void RestoreOriginalBytes(std::uint8_t* view, std::size_t n, std::uint32_t viewAddr,
+                          const WrittenPatch* patches, std::size_t count);
 
 }  // namespace hooking

@@ -159,6 +159,7 @@ hk_nesting_stub:
   STUB_EXIT hk_place3_cont
 
 # A place callback that simply returns through its slot.
+  .globl hk_place_returning_callback
   .p2align 4
 hk_place_returning_callback:
   lock inc dword ptr [hk_returning_calls]
@@ -225,6 +226,7 @@ hk_loop_after_patch:
 hk_stub_last_r: .long 0
 hk_stub_last_word: .long 0
 hk_stub_calls: .long 0
+  .globl hk_returning_calls
 hk_returning_calls: .long 0
 hk_leak_last_r: .long 0
   .text
@@ -457,6 +459,91 @@ void TestPlaceBlockKeptForItsSlots() {
   }
 }
 
+// Every cycle of a hook and its removal that hands out next keeps the block for good. Kept
+// blocks share reservations of address space: a hundred of them take about their own 8 KiB
+// each, not a unit of the allocation granularity (64 KiB) each, where nothing else can be
+// placed; and each still runs the unhooked function. A block freed at its removal is used again
+// by the next hook.
+// The address space of the reservation that starts at base.
+SIZE_T ReservationSize(const void* base) {
+  MEMORY_BASIC_INFORMATION mbi{};
+  SIZE_T size = 0;
+  const auto* at = static_cast<const unsigned char*>(base);
+  while (VirtualQuery(at + size, &mbi, sizeof mbi) != 0 && mbi.AllocationBase == base) size += mbi.RegionSize;
+  return size;
+}
+
+void TestBlockCost() {
+  constexpr int kCycles = 128;
+  constexpr SIZE_T kBlock = 8192;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  static void* kept[kCycles];
+  Snapshot add;
+  add.Take(reinterpret_cast<void*>(&target_add));
+  bool cycles = true;
+  for (int i = 0; i < kCycles; ++i) {
+    kept[i] = nullptr;
+    cycles = cycles && HookCode(reinterpret_cast<void*>(&target_add), reinterpret_cast<void*>(&Dummy), &kept[i], 0) != 0 &&
+             AutoUnhook(0) != 0;
+  }
+  const void* reservations[kCycles];
+  int count = 0;
+  SIZE_T reserved = 0;
+  bool run = cycles && add.Same();
+  for (int i = 0; run && i < kCycles; ++i) {
+    run = BlockCommitted(kept[i]) && reinterpret_cast<int (*)(int, int)>(kept[i])(2, i) == 2 + i;
+    MEMORY_BASIC_INFORMATION mbi{};
+    VirtualQuery(kept[i], &mbi, sizeof mbi);
+    bool seen = false;
+    for (int k = 0; k < count; ++k) seen = seen || reservations[k] == mbi.AllocationBase;
+    if (seen) continue;
+    reservations[count++] = mbi.AllocationBase;
+    reserved += (ReservationSize(mbi.AllocationBase) + system.dwAllocationGranularity - 1) &
+                ~SIZE_T{system.dwAllocationGranularity - 1};
+  }
+  // At most twice their own size: the first and the last reservation may hold other blocks.
+  Check(run && reserved <= 2 * kCycles * kBlock, "kept_blocks_share_reservations",
+        "cycles %d run %d: %lu KiB reserved in %d reservations for %d blocks of %lu KiB", cycles, run,
+        static_cast<unsigned long>(reserved / 1024), count, kCycles, static_cast<unsigned long>(kBlock / 1024));
+
+  constexpr int kPlaceCycles = 32;
+  const void* blocks[kPlaceCycles];
+  int distinct = 0;
+  bool placed = true;
+  for (int i = 0; i < kPlaceCycles; ++i) {
+    placed = placed && DeclareCodePlace(place4_here) != 0 &&
+             HookCode(place4_here, reinterpret_cast<void*>(&place_returning_callback), nullptr, 0) != 0;
+    const void* block = placed ? PlaceBlock(place4_here) : nullptr;
+    placed = placed && AutoUnhook(0) != 0 && !BlockCommitted(block);
+    bool seen = false;
+    for (int k = 0; k < distinct; ++k) seen = seen || blocks[k] == block;
+    if (!seen) blocks[distinct++] = block;
+  }
+  Check(placed && distinct <= 2, "freed_blocks_are_used_again", "placed %d: %d blocks in %d cycles", placed,
+        distinct, kPlaceCycles);
+}
+
+// A place declared and then forgotten by AutoUnhook before it was hooked: HookCode refuses it
+// rather than hook it as a function entry (whose callback would return to the game's stack
+// word); declared again, it is a place again.
+void TestPlaceForgottenBeforeItsHook() {
+  Snapshot place;
+  place.Take(place4_here);
+  const LONG calls = returning_calls;
+  const bool declared = DeclareCodePlace(place4_here) != 0;
+  AutoUnhook(0);
+  const int forgotten = HookCode(place4_here, reinterpret_cast<void*>(&place_returning_callback), nullptr, 0);
+  const bool same = place.Same();
+  if (forgotten != 0) AutoUnhook(0);
+  const bool again = DeclareCodePlace(place4_here) != 0 &&
+                     HookCode(place4_here, reinterpret_cast<void*>(&place_returning_callback), nullptr, 0) != 0 &&
+                     target_place4(5) == Unhooked(5) && returning_calls == calls + 1;
+  Check(declared && forgotten == 0 && same && again && AutoUnhook(0) != 0 && place.Same(),
+        "refuse_place_forgotten_before_its_hook", "declared %d hooked %d bytes %s again %d", declared, forgotten,
+        same ? "kept" : "changed", again);
+}
+
 constexpr DWORD kEndedByFault = 0xFA17;
 constexpr DWORD kRaisedAgain = 0xA6A1;
 volatile LONG g_faults = 0;
@@ -660,7 +747,10 @@ int main() {
         "rehook_and_unhook");
 
   TestPlaceBlockKeptForItsSlots();
+  TestPlaceForgottenBeforeItsHook();
+  TestBlockCost();
   TestLeakedSlots();
+  TestScan();
 
   TestPatchAlignments();
   TestPatchAcrossTwoPages();

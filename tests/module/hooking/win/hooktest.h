@@ -40,3 +40,6 @@ void TestCallInTrampoline();
 void TestNextCalledAfterRemoval();
 void TestThreadThatCannotBeSuspended();
 void TestThreadRunningThroughTarget();
+
+// scantest.cpp: what is looked at before a patch is written. Each leaves no hook behind.
+void TestScan();
