@@ -12,8 +12,6 @@
 
 namespace {
 
-QString IdText(uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(); }
-
 QString RecordWord(const LangpackSaveRecord &r) { return r.group ? QStringLiteral("Group") : QStringLiteral("String"); }
 
 // The string or list of the game that a record fills, and why records of other ids fill it too.
@@ -114,6 +112,18 @@ int NameFieldMaxLength(QStringView name)
     return int(kLangpackNameSize) - 1 + int(name.count(QStringLiteral("\r\n")));
 }
 
+QString IdText(uint32_t id) { return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(); }
+
+QString LangpackRefusal(const std::vector<LangpackSaveRecord> &records, uint64_t sizeLimit)
+{
+    const QString error = CheckRecords(records);
+    if (!error.isEmpty() || LangpackSize(records, sizeLimit) <= sizeLimit)
+        return error;
+    return QStringLiteral("The checked texts make the langpack larger than %1 MB, the most that the game is sure "
+                          "to load.")
+        .arg(double(sizeLimit) / (1 << 20));
+}
+
 uint32_t TruncatedLanguageId(double value)
 {
     if (!std::isfinite(value))
@@ -125,15 +135,9 @@ LangpackBuildResult BuildLangpack(const LangpackSaveHeader &header, const std::v
                                   uint64_t sizeLimit)
 {
     LangpackBuildResult result;
-    result.error = CheckRecords(records);
+    result.error = LangpackRefusal(records, sizeLimit);
     if (!result.error.isEmpty())
         return result;
-    if (LangpackSize(records, sizeLimit) > sizeLimit) {
-        result.error = QStringLiteral("The checked texts make the langpack larger than %1 MB, the most that the game "
-                                      "is sure to load.")
-                           .arg(double(sizeLimit) / (1 << 20));
-        return result;
-    }
 
     QByteArray file(int(kLangpackHeaderSize), '\0');
     PutU32(file, 0, kLangpackMagic0);

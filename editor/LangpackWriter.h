@@ -66,6 +66,12 @@ int NameFieldMaxLength(QStringView name);
 // The ID field's value as the header stores it: truncated toward zero, low 32 bits.
 uint32_t TruncatedLanguageId(double value);
 
+// An id as the tree's ID column shows it: eight upper-case hexadecimal digits.
+QString IdText(uint32_t id);
+
+// Why the records cannot be saved (see above), or an empty text; cheap, nothing is built.
+QString LangpackRefusal(const std::vector<LangpackSaveRecord> &records, uint64_t sizeLimit = kMaxLangpackSize);
+
 // The file of the header and the records, or why it is not built. `sizeLimit` is the largest
 // file that it builds.
 LangpackBuildResult BuildLangpack(const LangpackSaveHeader &header, const std::vector<LangpackSaveRecord> &records,

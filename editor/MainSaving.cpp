@@ -87,7 +87,7 @@ void ShowUnshowableNotice(const LangpackBuildResult &built)
     if (built.unshowableRows) {
         QStringList ids;
         for (std::size_t i = 0; i < std::min(built.unshowableIds.size(), kIdsNamed); ++i)
-            ids << QStringLiteral("%1").arg(built.unshowableIds[i], 8, 16, QLatin1Char('0')).toUpper();
+            ids << IdText(built.unshowableIds[i]);
         const QString more = built.unshowableIds.size() > kIdsNamed ? QStringLiteral(" and more") : QString();
         const QString named = ids.join(QStringLiteral(", "));
         lines << (built.unshowableRows == 1
@@ -140,9 +140,9 @@ void TZvLngFrm::SaveBtnClick(QObject *)
         return;
     }
     // Refused before the dialog, so that nobody picks a file for a save that cannot be made.
-    const LangpackBuildResult check = BuildDocument(*this);
-    if (!check.ok) {
-        ShowRefusal(check.error);
+    const QString refusal = LangpackRefusal(CheckedRecords(*this));
+    if (!refusal.isEmpty()) {
+        ShowRefusal(refusal);
         return;
     }
 
