@@ -153,6 +153,12 @@ inline constexpr uint32_t kFirstUnloadedSlot = 193;
 // The most lines that one list of the game holds.
 inline constexpr uint32_t kMaxListLines = 255;
 
+// A slot-14 id whose sub-index names no list of the game (it has the sub-lists 0 to 14).
+inline constexpr bool IsSlot14SubListOutOfRange(StringId id)
+{
+    return IsSlotStringId(id) && IdNumber(id) == Slot14 && IdSubIndex(id) > kSlot14LastSubList;
+}
+
 // The id under which the game files a record: the id with the sub-index cleared outside slot
 // 14; EndMarker for a record that the game reads over.
 inline constexpr StringId GameEntryOf(StringId id)
@@ -162,7 +168,7 @@ inline constexpr StringId GameEntryOf(StringId id)
     if (!IsSlotStringId(id) || IdNumber(id) >= kFirstUnloadedSlot)
         return EndMarker;
     if (IdNumber(id) == Slot14)
-        return IdSubIndex(id) <= kSlot14LastSubList ? id : EndMarker;
+        return IsSlot14SubListOutOfRange(id) ? EndMarker : id;
     return id & ~StringId(0xFF);
 }
 

@@ -97,7 +97,7 @@ LangpackContent ParseLangpack(const char *data, std::size_t size)
     // Takes a record that names a string (or is an empty group) as the game takes it.
     auto keep = [&](LangpackRecordView &&rec) {
         const uint32_t entry = GameEntryOf(rec.id);
-        if (IdType(rec.id) == SlotStringId && IdNumber(rec.id) == Slot14 && IdSubIndex(rec.id) > kSlot14LastSubList)
+        if (IsSlot14SubListOutOfRange(rec.id))
             ++damage.subListsOutOfRange;
         if (entry != EndMarker) {
             const auto [first, isFirst] = firstIdOfEntry.emplace(entry, rec.id);

@@ -34,7 +34,7 @@ QString CheckRecords(const std::vector<LangpackSaveRecord> &records)
         if (r.id == EndMarker)
             return QStringLiteral("%1 %2 cannot be saved: that id marks the end of the record index.")
                 .arg(RecordWord(r), IdText(r.id));
-        if (IsSlotStringId(r.id) && IdNumber(r.id) == Slot14 && IdSubIndex(r.id) > kSlot14LastSubList)
+        if (IsSlot14SubListOutOfRange(r.id))
             return QStringLiteral("%1 %2 has sub-index %3; slot 14 holds only the sub-lists 0 to %4.")
                 .arg(RecordWord(r), IdText(r.id))
                 .arg(IdSubIndex(r.id))
